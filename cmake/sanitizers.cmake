@@ -1,0 +1,6 @@
+# ZENTHOR_SANITIZE applies to everything compiled in this tree, tests included.
+if(ZENTHOR_SANITIZE)
+  list(JOIN ZENTHOR_SANITIZE "," sanitize_list)
+  add_compile_options(-fsanitize=${sanitize_list} -fno-omit-frame-pointer -fno-sanitize-recover=all)
+  add_link_options(-fsanitize=${sanitize_list})
+endif()

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "core/foundation/error.hpp"
+
+namespace zenthor {
+
+// The sibling a file is written through before it replaces the target: the extension becomes
+// "tmp" (settings.json -> settings.tmp; a name without extension gains ".tmp").
+std::filesystem::path temporary_sibling(const std::filesystem::path& path);
+
+// Replaces the file at `path` with `bytes` so that readers see the old or the new content,
+// never a mix: writes the temporary sibling, flushes it to disk, renames it over `path`.
+// Errors: "write {temporary path}" or "rename to {path}" above the system error. The parent
+// folder must exist. A temporary file left by a failed rename is replaced by the next write.
+Status write_atomic(const std::filesystem::path& path, std::string_view bytes);
+
+// The whole file as bytes. Error: "read {path}" above the system error.
+Result<std::string> read_file(const std::filesystem::path& path);
+
+// Creates a folder and its missing ancestors. Error: "create {folder}" above the system error.
+Status create_folders(const std::filesystem::path& folder);
+
+}  // namespace zenthor

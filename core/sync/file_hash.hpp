@@ -1,0 +1,14 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "core/foundation/error.hpp"
+
+namespace zenthor {
+
+// SHA-256 of a file as 64 lower-case hexadecimal digits, streamed through one 1 MiB buffer.
+// Error: "open {path}" above the system error, or the read error.
+Result<std::string> file_sha256(const std::filesystem::path& path);
+
+}  // namespace zenthor

@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Installs every Debian package the build, the tests and the benchmarks need.
+# Safe to run again: it only calls apt-get when something is missing.
+set -euo pipefail
+
+packages=(
+  # build
+  build-essential cmake ninja-build pkg-config git
+  # libraries
+  libcurl4-openssl-dev libssl-dev nlohmann-json3-dev libfmt-dev libcli11-dev
+  libimgui-dev libglfw3-dev libgl-dev libstb-dev fonts-inter ca-certificates
+  # tests and fuzzing
+  libgtest-dev libgmock-dev libcpp-httplib-dev clang libclang-rt-14-dev
+  xvfb xauth xdotool imagemagick openssl
+  # benchmarks and their peers
+  libbenchmark-dev hyperfine nginx-light aria2 curl
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
+  [[ "$status" == "install ok installed" ]] || missing+=("$p")
+done
+
+if ((${#missing[@]})); then
+  echo "setup: installing ${missing[*]}"
+  sudo_cmd=()
+  [[ $(id -u) -eq 0 ]] || sudo_cmd=(sudo)
+  export DEBIAN_FRONTEND=noninteractive
+  "${sudo_cmd[@]}" apt-get update -qq
+  "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi

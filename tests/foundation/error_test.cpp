@@ -1,0 +1,28 @@
+#include "core/foundation/error.hpp"
+
+#include <gtest/gtest.h>
+
+namespace zenthor {
+namespace {
+
+TEST(Error, ChainIsWrittenOutermostFirst) {
+  Error error = Error("No such file or directory").context("read a.json").context("load settings");
+  EXPECT_EQ(error.to_string(), "load settings: read a.json: No such file or directory");
+  EXPECT_EQ(error.cause(), "No such file or directory");
+}
+
+TEST(Error, WithContextLeavesSuccessAlone) {
+  Result<int> ok = 7;
+  EXPECT_EQ(with_context(ok, "outer").value(), 7);
+  Result<int> bad = fail("inner");
+  EXPECT_EQ(with_context(bad, "outer").error().to_string(), "outer: inner");
+}
+
+TEST(Error, SystemErrorKeepsItsCode) {
+  Error error = Error::from_errno(ENOENT);
+  ASSERT_TRUE(error.code().has_value());
+  EXPECT_EQ(*error.code(), std::errc::no_such_file_or_directory);
+}
+
+}  // namespace
+}  // namespace zenthor
