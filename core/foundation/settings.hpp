@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/foundation/error.hpp"
+
+namespace zenthor {
+
+// What the launcher does once the game has started.
+enum class AfterLaunch { Hide, Stay, Close };
+
+// The user's saved choices: settings.json in the data folder, written back whole after every
+// change. A file that cannot be read or has any bad value loads as the defaults.
+struct Settings {
+  std::optional<std::filesystem::path> game_dir;
+  std::string manifest_url;
+  std::optional<std::string> server_override;
+  std::size_t workers = 6;
+  std::vector<std::string> extra_launch_args;
+  std::optional<std::string> runner;  // kept and written back unchanged
+  std::string player_name;
+  std::string extra_args_text;
+  bool close_after_launch = false;  // older form of after_launch, kept in step with it
+  AfterLaunch after_launch = AfterLaunch::Hide;
+  std::string backup_dir;
+  bool include_extra_maps = false;
+
+  static Settings defaults() { return {}; }
+  // From settings.json; never fails.
+  static Settings load();
+  // Parses a settings.json text; nothing when any value is bad.
+  static std::optional<Settings> from_json(std::string_view text);
+  // The exact bytes written to settings.json.
+  std::string to_json() const;
+  // Errors: "create {folder}", "write {path}", "rename to {path}",
+  // "path contains invalid UTF-8 characters".
+  Status save() const;
+
+  // Takes an after-launch choice, keeping close_after_launch in step.
+  void set_after_launch(AfterLaunch choice);
+
+  friend bool operator==(const Settings&, const Settings&) = default;
+};
+
+// launcher.json beside the executable: a distributor's file list URL. Read-only, never cached.
+struct SideConfig {
+  std::string manifest_url;
+
+  static SideConfig load();
+};
+
+// The settings' URL, else launcher.json's, else the built-in http://127.0.0.1:28980/manifest.json.
+std::string effective_manifest_url(const Settings& settings);
+// `workers` clamped to 1..16.
+std::size_t effective_workers(const Settings& settings);
+// "+name {player}" when set, then extra_launch_args, then the words of extra_args_text.
+std::vector<std::string> launch_args(const Settings& settings);
+
+}  // namespace zenthor

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "core/foundation/error.hpp"
+
+namespace zenthor {
+
+// Nanoseconds since 1970 need more than 64 bits to be exact for any time a file system can hold.
+__extension__ using MtimeNs = unsigned __int128;
+
+struct CacheEntry {
+  std::uint64_t size = 0;
+  MtimeNs mtime_ns = 0;  // 0 for a time before 1970
+  std::string sha256;    // 64 lower-case hexadecimal digits
+
+  friend bool operator==(const CacheEntry&, const CacheEntry&) = default;
+};
+
+// Remembers each file's digest with the size and modification time it was taken at, so an
+// unchanged file is never read twice. Stored as hash-cache.json; a plain value owned by one
+// thread at a time (the GUI thread, or the check job while it runs).
+class HashCache {
+ public:
+  // Never fails: a missing or damaged file gives an empty, clean cache.
+  static HashCache load(const std::filesystem::path& path);
+
+  // Writes the compact JSON atomically (through hash-cache.tmp) and clears `dirty`; a failure
+  // leaves the old file and the dirty flag as they were.
+  Status save(const std::filesystem::path& path);
+  Status save_if_dirty(const std::filesystem::path& path);
+  void clear();
+
+  // The cached digest when size and modification time still match, else hashes the file and
+  // records it. Errors: "stat {path}" or file_sha256's errors; the cache is then unchanged.
+  Result<std::string> sha256_of(std::string_view key, const std::filesystem::path& local_path);
+  // Stores a digest obtained elsewhere (a verified download) with the file's current size and
+  // time; does nothing when the file cannot be inspected.
+  void record(std::string_view key, const std::filesystem::path& local_path, std::string_view sha256);
+
+  bool dirty() const { return dirty_; }
+  const std::unordered_map<std::string, CacheEntry>& entries() const { return entries_; }
+
+ private:
+  std::unordered_map<std::string, CacheEntry> entries_;
+  bool dirty_ = false;
+};
+
+}  // namespace zenthor
