@@ -1,0 +1,163 @@
+#include "app/core/glfw_window.hpp"
+
+#include <imgui.h>
+#include <imgui_impl_glfw.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <GLFW/glfw3.h>
+#include <imgui_impl_opengl3.h>
+
+#include "core/platform/environment.hpp"
+
+namespace zenthor {
+
+namespace {
+
+using std::chrono::steady_clock;
+
+// ImGui shows the effect of an input event (hover, release) one frame later; after a frame
+// woken by input, one more frame follows at once.
+constexpr std::chrono::milliseconds kSettleDelay{0};
+
+std::string last_glfw_error() {
+  const char* description = nullptr;
+  glfwGetError(&description);
+  return description != nullptr ? description : "unknown GLFW error";
+}
+
+}  // namespace
+
+Result<std::unique_ptr<GlfwWindow>> GlfwWindow::open(const WindowOptions& options) {
+  if (glfwInit() != GLFW_TRUE) {
+    return fail(Error(last_glfw_error()).context("initialise the window system"));
+  }
+
+  glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
+  glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
+  glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
+  glfwWindowHint(GLFW_OPENGL_FORWARD_COMPAT, GLFW_TRUE);
+  glfwWindowHintString(GLFW_X11_CLASS_NAME, options.title.c_str());
+  glfwWindowHintString(GLFW_X11_INSTANCE_NAME, options.title.c_str());
+
+  GLFWwindow* handle =
+      glfwCreateWindow(options.width, options.height, options.title.c_str(), nullptr, nullptr);
+  if (handle == nullptr) {
+    Error error = Error(last_glfw_error()).context("create the window");
+    glfwTerminate();
+    return fail(std::move(error));
+  }
+  glfwSetWindowSizeLimits(handle, options.min_width, options.min_height, GLFW_DONT_CARE,
+                          GLFW_DONT_CARE);
+  if (options.icon_size > 0 &&
+      options.icon_rgba.size() == static_cast<std::size_t>(options.icon_size) *
+                                      static_cast<std::size_t>(options.icon_size) * 4) {
+    // GLFW copies the pixels but wants a mutable pointer.
+    std::vector<unsigned char> pixels(options.icon_rgba.begin(), options.icon_rgba.end());
+    const GLFWimage icon{options.icon_size, options.icon_size, pixels.data()};
+    glfwSetWindowIcon(handle, 1, &icon);
+  }
+  glfwMakeContextCurrent(handle);
+  glfwSwapInterval(1);
+
+  IMGUI_CHECKVERSION();
+  ImGui::CreateContext();
+  ImGuiIO& io = ImGui::GetIO();
+  io.IniFilename = nullptr;  // the window keeps no state between runs
+  io.LogFilename = nullptr;
+  ImGui_ImplGlfw_InitForOpenGL(handle, true);
+  ImGui_ImplOpenGL3_Init("#version 330 core");
+
+  return std::unique_ptr<GlfwWindow>(new GlfwWindow(handle));
+}
+
+GlfwWindow::GlfwWindow(GLFWwindow* handle)
+    : handle_(handle),
+      next_frame_(steady_clock::now()),
+      // A measuring aid for bench/: the wall-clock time of the first presented frame.
+      report_first_frame_(platform::env_var("ZENTHOR_REPORT_FIRST_FRAME").has_value()) {}
+
+GlfwWindow::~GlfwWindow() {
+  ImGui_ImplOpenGL3_Shutdown();
+  ImGui_ImplGlfw_Shutdown();
+  ImGui::DestroyContext();
+  glfwDestroyWindow(handle_);
+  glfwTerminate();
+}
+
+void GlfwWindow::run(const std::function<void()>& frame) {
+  while (glfwWindowShouldClose(handle_) == GLFW_FALSE) {
+    wait_for_next_frame();
+    if (glfwWindowShouldClose(handle_) == GLFW_TRUE) break;
+    const bool woken_by_input = next_frame_ && steady_clock::now() < *next_frame_;
+    next_frame_.reset();
+    draw_frame(frame);
+    if (woken_by_input) request_frame_after(kSettleDelay);
+  }
+}
+
+void GlfwWindow::wait_for_next_frame() {
+  if (!next_frame_) {
+    glfwWaitEvents();
+    return;
+  }
+  const auto now = steady_clock::now();
+  if (*next_frame_ <= now) {
+    glfwPollEvents();
+    return;
+  }
+  glfwWaitEventsTimeout(std::chrono::duration<double>(*next_frame_ - now).count());
+}
+
+void GlfwWindow::draw_frame(const std::function<void()>& frame) {
+  ImGui_ImplOpenGL3_NewFrame();
+  ImGui_ImplGlfw_NewFrame();
+  ImGui::NewFrame();
+  frame();
+  ImGui::Render();
+
+  int width = 0;
+  int height = 0;
+  glfwGetFramebufferSize(handle_, &width, &height);
+  glViewport(0, 0, width, height);
+  glClearColor(11 / 255.0f, 11 / 255.0f, 13 / 255.0f, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT);
+  ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+  glfwSwapBuffers(handle_);
+
+  if (report_first_frame_) {
+    report_first_frame_ = false;
+    const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
+    std::fprintf(stderr, "first frame at %lld ns\n",
+                 static_cast<long long>(
+                     std::chrono::duration_cast<std::chrono::nanoseconds>(since_epoch).count()));
+  }
+}
+
+void GlfwWindow::close() { glfwSetWindowShouldClose(handle_, GLFW_TRUE); }
+
+void GlfwWindow::hide() { glfwHideWindow(handle_); }
+
+void GlfwWindow::show() { glfwShowWindow(handle_); }
+
+void GlfwWindow::restore_and_focus() {
+  glfwRestoreWindow(handle_);
+  glfwFocusWindow(handle_);
+}
+
+void GlfwWindow::request_frame_after(std::chrono::milliseconds delay) {
+  const auto due = steady_clock::now() + delay;
+  if (!next_frame_ || due < *next_frame_) next_frame_ = due;
+}
+
+void GlfwWindow::set_clipboard(std::string_view text) {
+  glfwSetClipboardString(handle_, std::string(text).c_str());
+}
+
+// Opening the browser belongs to the platform layer, which does not offer it yet; until it
+// does, the request is dropped.
+void GlfwWindow::open_url(std::string_view /*url*/) {}
+
+}  // namespace zenthor

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "app/core/window.hpp"
+#include "core/foundation/error.hpp"
+
+struct GLFWwindow;
+
+namespace zenthor {
+
+// How the native window is created.
+struct WindowOptions {
+  std::string title;  // also the X11 class and instance name
+  int width = 0;      // initial inner size in screen coordinates
+  int height = 0;
+  int min_width = 0;  // the window cannot be made smaller than this
+  int min_height = 0;
+  int icon_size = 0;  // square icon, icon_size^2 RGBA pixels, rows top to bottom
+  std::span<const unsigned char> icon_rgba;
+};
+
+// The one native window: GLFW with an OpenGL 3.3 context and Dear ImGui on top. Frames are
+// paced by the application's requests (request_frame_after), so an idle launcher sleeps in
+// glfwWaitEventsTimeout instead of spinning.
+class GlfwWindow final : public Window {
+ public:
+  // Creates the window, its GL context and the ImGui context with its GLFW and OpenGL backends.
+  static Result<std::unique_ptr<GlfwWindow>> open(const WindowOptions& options);
+  ~GlfwWindow() override;
+  GlfwWindow(const GlfwWindow&) = delete;
+  GlfwWindow& operator=(const GlfwWindow&) = delete;
+
+  // Runs frames until the window is closed: each frame handles input, calls `frame` between
+  // ImGui's NewFrame and Render, and presents the result; between frames it sleeps until the
+  // requested time or the next input event.
+  void run(const std::function<void()>& frame);
+
+  void close() override;
+  void hide() override;
+  void show() override;
+  void restore_and_focus() override;
+  void request_frame_after(std::chrono::milliseconds delay) override;
+  void set_clipboard(std::string_view text) override;
+  void open_url(std::string_view url) override;
+
+ private:
+  explicit GlfwWindow(GLFWwindow* handle);
+
+  void wait_for_next_frame();
+  void draw_frame(const std::function<void()>& frame);
+
+  GLFWwindow* handle_;
+  std::optional<std::chrono::steady_clock::time_point> next_frame_;
+  bool report_first_frame_ = false;
+};
+
+}  // namespace zenthor

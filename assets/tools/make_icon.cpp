@@ -1,0 +1,127 @@
+// Build-time tool: draws the launcher's 64 x 64 window icon and writes it as raw RGBA bytes
+// (rows top to bottom, 16,384 bytes).
+//   zenthor_make_icon <output file>
+//
+// The artwork: a rounded dark tile shading from ember brown to near black, an ember rim, and a
+// bold "Z" running from ember to amber with a soft glow behind it. Every pixel is sampled 4 x 4
+// times so the edges are smooth.
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <vector>
+
+namespace {
+
+constexpr int kSize = 64;
+constexpr int kSamples = 4;
+
+struct Colour {
+  float r, g, b, a;  // straight (not premultiplied), 0..1
+};
+
+Colour rgb(int r, int g, int b) { return {r / 255.0f, g / 255.0f, b / 255.0f, 1.0f}; }
+
+Colour mix(Colour x, Colour y, float t) {
+  return {x.r + (y.r - x.r) * t, x.g + (y.g - x.g) * t, x.b + (y.b - x.b) * t,
+          x.a + (y.a - x.a) * t};
+}
+
+// Paints `top` over `bottom` (both straight alpha).
+Colour over(Colour top, Colour bottom) {
+  const float a = top.a + bottom.a * (1.0f - top.a);
+  if (a <= 0.0f) return {0, 0, 0, 0};
+  auto channel = [&](float t, float b) { return (t * top.a + b * bottom.a * (1.0f - top.a)) / a; };
+  return {channel(top.r, bottom.r), channel(top.g, bottom.g), channel(top.b, bottom.b), a};
+}
+
+// Signed distance to a rounded square centred in the icon.
+float rounded_square(float x, float y, float half, float radius) {
+  const float qx = std::abs(x - kSize / 2.0f) - (half - radius);
+  const float qy = std::abs(y - kSize / 2.0f) - (half - radius);
+  const float outside = std::hypot(std::max(qx, 0.0f), std::max(qy, 0.0f));
+  return outside + std::min(std::max(qx, qy), 0.0f) - radius;
+}
+
+// Distance to the segment a-b.
+float segment(float x, float y, float ax, float ay, float bx, float by) {
+  const float px = x - ax, py = y - ay, dx = bx - ax, dy = by - ay;
+  const float t = std::clamp((px * dx + py * dy) / (dx * dx + dy * dy), 0.0f, 1.0f);
+  return std::hypot(px - dx * t, py - dy * t);
+}
+
+// Distance to the centre line of the "Z".
+float letter_z(float x, float y) {
+  constexpr float l = 20, r = 44, t = 19, b = 45;
+  return std::min(
+      {segment(x, y, l, t, r, t), segment(x, y, r, t, l, b), segment(x, y, l, b, r, b)});
+}
+
+Colour sample(float x, float y) {
+  const Colour ember = rgb(255, 90, 31);
+  const Colour amber = rgb(255, 176, 0);
+
+  Colour out{0, 0, 0, 0};
+  const float tile = rounded_square(x, y, 31.0f, 13.0f);
+  if (tile <= 0.0f) {
+    out = mix(rgb(38, 19, 13), rgb(11, 11, 13), y / kSize);
+    // An ember rim along the inside of the edge.
+    const float rim = std::clamp(1.0f - std::abs(tile + 1.25f) / 1.25f, 0.0f, 1.0f);
+    out = over({ember.r, ember.g, ember.b, rim * 0.8f}, out);
+    // A soft glow behind the letter.
+    const float glow = std::exp(-std::pow(std::max(letter_z(x, y) - 4.5f, 0.0f) / 5.0f, 2.0f));
+    out = over({ember.r, ember.g, ember.b, glow * 0.35f}, out);
+    // The letter itself, ember at the top left to amber at the bottom right.
+    if (letter_z(x, y) <= 4.5f) {
+      const Colour ink = mix(ember, amber, std::clamp((x + y - 38.0f) / 52.0f, 0.0f, 1.0f));
+      out = over(ink, out);
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: zenthor_make_icon <output.rgba>\n");
+    return 2;
+  }
+  std::vector<std::uint8_t> pixels;
+  pixels.reserve(kSize * kSize * 4);
+  for (int py = 0; py < kSize; ++py) {
+    for (int px = 0; px < kSize; ++px) {
+      // Average premultiplied samples so transparent ones do not darken the edge.
+      std::array<float, 4> sum{};
+      for (int sy = 0; sy < kSamples; ++sy) {
+        for (int sx = 0; sx < kSamples; ++sx) {
+          const Colour c = sample(px + (sx + 0.5f) / kSamples, py + (sy + 0.5f) / kSamples);
+          sum[0] += c.r * c.a;
+          sum[1] += c.g * c.a;
+          sum[2] += c.b * c.a;
+          sum[3] += c.a;
+        }
+      }
+      const float n = kSamples * kSamples;
+      const float alpha = sum[3] / n;
+      for (int i = 0; i < 3; ++i) {
+        const float straight = alpha > 0.0f ? sum[i] / sum[3] : 0.0f;
+        pixels.push_back(
+            static_cast<std::uint8_t>(std::clamp(straight * 255.0f + 0.5f, 0.0f, 255.0f)));
+      }
+      pixels.push_back(static_cast<std::uint8_t>(std::clamp(alpha * 255.0f + 0.5f, 0.0f, 255.0f)));
+    }
+  }
+
+  std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(pixels.data()),
+            static_cast<std::streamsize>(pixels.size()));
+  if (!out.flush()) {
+    std::fprintf(stderr, "zenthor_make_icon: cannot write %s\n", argv[1]);
+    return 1;
+  }
+  return 0;
+}
