@@ -1,0 +1,29 @@
+#pragma once
+
+// The top level of one folder, each item with its kind as seen without following links.
+
+#include <expected>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+namespace zenthor::platform {
+
+enum class ItemKind {
+  File,    // a plain file
+  Folder,  // a directory
+  Link,    // a name-surrogate link (Windows symbolic link or junction; Linux symbolic link)
+  Other,   // devices, pipes, sockets
+};
+
+struct FolderItem {
+  std::string name;  // the name's bytes as stored (UTF-8 on Windows; any bytes on Linux)
+  ItemKind kind = ItemKind::Other;
+};
+
+// Lists `folder` (following a link at `folder` itself), without "." and "..", in no set order.
+std::expected<std::vector<FolderItem>, std::error_code> list_folder(
+    const std::filesystem::path& folder);
+
+}  // namespace zenthor::platform

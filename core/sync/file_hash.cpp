@@ -1,0 +1,62 @@
+#include "core/sync/file_hash.hpp"
+
+#include <array>
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+#include <openssl/evp.h>
+
+#include "core/platform/file_reader.hpp"
+
+namespace zenthor {
+namespace {
+
+constexpr std::size_t kBlockSize = 1024 * 1024;
+
+struct DigestContextFree {
+  void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
+};
+
+std::string to_hex(const unsigned char* bytes, unsigned int length) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string hex;
+  hex.reserve(length * 2);
+  for (unsigned int i = 0; i < length; ++i) {
+    hex.push_back(kDigits[bytes[i] >> 4]);
+    hex.push_back(kDigits[bytes[i] & 0x0f]);
+  }
+  return hex;
+}
+
+}  // namespace
+
+Result<std::string> file_sha256(const std::filesystem::path& path) {
+  auto reader = platform::FileReader::open(path);
+  if (!reader) return fail(Error::system(reader.error()).context("open " + path.string()));
+
+  std::unique_ptr<EVP_MD_CTX, DigestContextFree> context(EVP_MD_CTX_new());
+  if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1) {
+    return fail("SHA-256 is not available");
+  }
+
+  // One buffer per call keeps memory flat however large the file is.
+  std::vector<std::byte> buffer(kBlockSize);
+  for (;;) {
+    auto got = reader->read(buffer);
+    if (!got) return fail(Error::system(got.error()).context("read " + path.string()));
+    if (*got == 0) break;
+    if (EVP_DigestUpdate(context.get(), buffer.data(), *got) != 1) {
+      return fail("SHA-256 update failed");
+    }
+  }
+
+  std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
+  unsigned int length = 0;
+  if (EVP_DigestFinal_ex(context.get(), digest.data(), &length) != 1) {
+    return fail("SHA-256 finish failed");
+  }
+  return to_hex(digest.data(), length);
+}
+
+}  // namespace zenthor

@@ -1,0 +1,49 @@
+#include "core/sync/local_paths.hpp"
+
+#include <vector>
+
+#include "core/platform/links.hpp"
+
+namespace zenthor {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Calls `visit` with each "/"-separated piece in order; empty pieces are skipped.
+template <typename Visit>
+void for_each_piece(std::string_view relative, Visit visit) {
+  for (;;) {
+    std::size_t cut = relative.find('/');
+    std::string_view piece = relative.substr(0, cut);
+    if (!piece.empty()) visit(piece);
+    if (cut == std::string_view::npos) break;
+    relative.remove_prefix(cut + 1);
+  }
+}
+
+}  // namespace
+
+fs::path join_relative(const fs::path& base, std::string_view relative) {
+  fs::path path = base;
+  for_each_piece(relative, [&](std::string_view piece) { path /= fs::path(piece); });
+  return path;
+}
+
+Status check_destination(const fs::path& base, std::string_view relative) {
+  // The base itself, then base/first, base/first/second, ... up to the whole path. Parts that do
+  // not exist yet are still inspected: each one is looked at on its own.
+  std::vector<fs::path> chain{base};
+  for_each_piece(relative, [&](std::string_view piece) { chain.push_back(chain.back() / piece); });
+
+  for (const fs::path& path : chain) {
+    auto state = platform::link_state(path);
+    if (!state) return fail(Error::system(state.error()).context("inspect " + path.string()));
+    if (*state == platform::LinkState::Link) {
+      return fail("download destination contains a link: " + path.string());
+    }
+  }
+  return {};
+}
+
+}  // namespace zenthor
