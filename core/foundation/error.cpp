@@ -7,13 +7,9 @@ namespace zenthor {
 Error::Error(std::string cause, std::optional<std::error_code> code)
     : cause_(std::move(cause)), code_(code) {}
 
-Error Error::system(std::error_code code) {
-  return Error(code.message(), code);
-}
+Error Error::system(std::error_code code) { return Error(code.message(), code); }
 
-Error Error::from_errno(int err) {
-  return system(std::error_code(err, std::generic_category()));
-}
+Error Error::from_errno(int err) { return system(std::error_code(err, std::generic_category())); }
 
 Error Error::context(std::string message) && {
   contexts_.push_back(std::move(message));

@@ -51,9 +51,7 @@ using Status = Result<void>;
 inline std::unexpected<Error> fail(std::string cause) {
   return std::unexpected<Error>(Error(std::move(cause)));
 }
-inline std::unexpected<Error> fail(Error error) {
-  return std::unexpected<Error>(std::move(error));
-}
+inline std::unexpected<Error> fail(Error error) { return std::unexpected<Error>(std::move(error)); }
 
 // Adds a context message to a failed result and passes a success through unchanged.
 template <typename T>

@@ -1,0 +1,109 @@
+#include "core/foundation/unicode_text.hpp"
+
+#include <cstdint>
+#include <optional>
+
+namespace zenthor {
+
+namespace {
+
+struct Decoded {
+  char32_t code_point;
+  std::size_t length;  // bytes taken
+};
+
+// Decodes the UTF-8 sequence starting at `text[at]`; nothing when it is malformed.
+std::optional<Decoded> decode_at(std::string_view text, std::size_t at) {
+  const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(text[at + i]); };
+  const std::uint8_t lead = byte(0);
+  std::size_t length = 0;
+  char32_t value = 0;
+  char32_t minimum = 0;
+  if (lead < 0x80) return Decoded{lead, 1};
+  if ((lead & 0xE0) == 0xC0) {
+    length = 2, value = lead & 0x1F, minimum = 0x80;
+  } else if ((lead & 0xF0) == 0xE0) {
+    length = 3, value = lead & 0x0F, minimum = 0x800;
+  } else if ((lead & 0xF8) == 0xF0) {
+    length = 4, value = lead & 0x07, minimum = 0x10000;
+  } else {
+    return std::nullopt;
+  }
+  if (at + length > text.size()) return std::nullopt;
+  for (std::size_t i = 1; i < length; ++i) {
+    if ((byte(i) & 0xC0) != 0x80) return std::nullopt;
+    value = (value << 6) | (byte(i) & 0x3F);
+  }
+  if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
+    return std::nullopt;
+  }
+  return Decoded{value, length};
+}
+
+bool is_white_space(char32_t c) {
+  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+         c == 0x3000;
+}
+
+// Length of the white space character at `at`, or 0 when there is none.
+std::size_t white_space_at(std::string_view text, std::size_t at) {
+  auto decoded = decode_at(text, at);
+  return decoded && is_white_space(decoded->code_point) ? decoded->length : 0;
+}
+
+// Start of the character that ends at `end` (exclusive), stepping back over continuation bytes.
+std::size_t previous_start(std::string_view text, std::size_t end) {
+  std::size_t start = end - 1;
+  while (start > 0 && end - start < 4 && (static_cast<std::uint8_t>(text[start]) & 0xC0) == 0x80) {
+    --start;
+  }
+  return start;
+}
+
+}  // namespace
+
+bool is_valid_utf8(std::string_view text) {
+  for (std::size_t at = 0; at < text.size();) {
+    auto decoded = decode_at(text, at);
+    if (!decoded) return false;
+    at += decoded->length;
+  }
+  return true;
+}
+
+std::string_view trim_white_space(std::string_view text) {
+  std::size_t begin = 0;
+  while (begin < text.size()) {
+    const std::size_t length = white_space_at(text, begin);
+    if (length == 0) break;
+    begin += length;
+  }
+  std::size_t end = text.size();
+  while (end > begin) {
+    const std::size_t start = previous_start(text, end);
+    if (start < begin || white_space_at(text, start) != end - start) break;
+    end = start;
+  }
+  return text.substr(begin, end - begin);
+}
+
+std::vector<std::string> split_white_space(std::string_view text) {
+  std::vector<std::string> words;
+  std::size_t word_start = 0;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t length = white_space_at(text, at);
+    if (length == 0) {
+      ++at;
+      continue;
+    }
+    if (at > word_start) words.emplace_back(text.substr(word_start, at - word_start));
+    at += length;
+    word_start = at;
+  }
+  if (text.size() > word_start) words.emplace_back(text.substr(word_start));
+  return words;
+}
+
+}  // namespace zenthor
