@@ -1,0 +1,260 @@
+#include "core/manifest/http_client.hpp"
+
+#include <mutex>
+#include <optional>
+#include <utility>
+
+#include <curl/curl.h>
+#include <fmt/format.h>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+
+#include "core/foundation/version.hpp"
+
+namespace zenthor {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr long kBufferSize = 256 * 1024;
+
+std::mutex g_profile_mutex;
+std::optional<HttpClientProfile> g_test_profile;  // guarded by g_profile_mutex
+
+HttpClientProfile default_profile() {
+  HttpClientProfile profile;
+  profile.user_agent = std::string("ZenthorLauncher/") + kVersion;
+  return profile;
+}
+
+void init_curl_once() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+// What one transfer's callbacks share with get().
+struct Transfer {
+  const HttpRequest* request = nullptr;
+  CURL* easy = nullptr;
+  std::chrono::milliseconds idle_timeout{};
+  bool connected = false;
+  Clock::time_point last_activity;
+  bool status_reported = false;
+  bool stopped_after_status = false;
+  bool body_aborted = false;
+  bool timed_out = false;
+  bool cancelled = false;
+  long status = 0;
+
+  bool cancel_requested() const {
+    return request->cancel != nullptr && request->cancel->is_cancelled();
+  }
+
+  // Hands the final status to the caller once; false when the caller wants no body.
+  bool report_status() {
+    if (status_reported) return true;
+    long code = 0;
+    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &code);
+    if (code < 200) return true;  // an interim answer such as 100 Continue
+    status_reported = true;
+    status = code;
+    if (request->on_status && !request->on_status(code)) {
+      stopped_after_status = true;
+      return false;
+    }
+    return true;
+  }
+};
+
+int on_connected(void* user, char*, char*, int, int) {
+  auto* t = static_cast<Transfer*>(user);
+  t->connected = true;
+  t->last_activity = Clock::now();
+  return CURL_PREREQFUNC_OK;
+}
+
+std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
+  auto* t = static_cast<Transfer*>(user);
+  const std::size_t total = size * count;
+  t->last_activity = Clock::now();
+  const std::string_view line(data, total);
+  if (line == "\r\n" || line == "\n") {
+    if (!t->report_status()) return 0;
+  }
+  return total;
+}
+
+std::size_t on_write(char* data, std::size_t size, std::size_t count, void* user) {
+  auto* t = static_cast<Transfer*>(user);
+  const std::size_t total = size * count;
+  t->last_activity = Clock::now();
+  if (t->cancel_requested()) {
+    t->cancelled = true;
+    return 0;
+  }
+  if (!t->report_status()) return 0;
+  if (t->request->on_body && !t->request->on_body(std::string_view(data, total))) {
+    t->body_aborted = true;
+    return 0;
+  }
+  return total;
+}
+
+// curl calls this at least about once a second, also while nothing arrives: the place for the
+// idle time-out (curl's own low-speed check fires several seconds late) and for a cancel.
+int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  auto* t = static_cast<Transfer*>(user);
+  if (t->cancel_requested()) {
+    t->cancelled = true;
+    return 1;
+  }
+  if (t->connected && Clock::now() - t->last_activity >= t->idle_timeout) {
+    t->timed_out = true;
+    return 1;
+  }
+  return 0;
+}
+
+std::string describe_duration(std::chrono::milliseconds duration) {
+  if (duration.count() % 1000 == 0) return fmt::format("{} s", duration.count() / 1000);
+  return fmt::format("{} ms", duration.count());
+}
+
+struct HeaderList {
+  curl_slist* list = nullptr;
+  ~HeaderList() { curl_slist_free_all(list); }
+};
+
+}  // namespace
+
+struct HttpClient::Impl {
+  HttpClientProfile profile;
+  CURL* easy = nullptr;
+  std::vector<X509*> extra_certs;
+  std::optional<Error> setup_error;
+
+  explicit Impl(HttpClientProfile p) : profile(std::move(p)) {
+    init_curl_once();
+    easy = curl_easy_init();
+    if (easy == nullptr) setup_error = Error("could not create an HTTP client");
+    if (!profile.extra_ca_pem.empty()) load_extra_certs();
+  }
+
+  ~Impl() {
+    for (X509* cert : extra_certs) X509_free(cert);
+    if (easy != nullptr) curl_easy_cleanup(easy);
+  }
+
+  void load_extra_certs() {
+    BIO* bio =
+        BIO_new_mem_buf(profile.extra_ca_pem.data(), static_cast<int>(profile.extra_ca_pem.size()));
+    while (bio != nullptr) {
+      X509* cert = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr);
+      if (cert == nullptr) break;
+      extra_certs.push_back(cert);
+    }
+    BIO_free(bio);
+    if (extra_certs.empty()) setup_error = Error("the extra CA certificates cannot be read");
+  }
+
+  // Adds the extra certificates to the roots curl already loaded; verification stays on.
+  static CURLcode add_extra_certs(CURL*, void* ssl_ctx, void* user) {
+    auto* self = static_cast<Impl*>(user);
+    X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(ssl_ctx));
+    for (X509* cert : self->extra_certs) X509_STORE_add_cert(store, cert);
+    return CURLE_OK;
+  }
+};
+
+HttpClientProfile current_http_profile() {
+  std::lock_guard lock(g_profile_mutex);
+  return g_test_profile ? *g_test_profile : default_profile();
+}
+
+void set_http_profile_for_tests(HttpClientProfile profile) {
+  std::lock_guard lock(g_profile_mutex);
+  g_test_profile = std::move(profile);
+}
+
+void reset_http_profile() {
+  std::lock_guard lock(g_profile_mutex);
+  g_test_profile.reset();
+}
+
+HttpClient::HttpClient(HttpClientProfile profile)
+    : impl_(std::make_unique<Impl>(std::move(profile))) {}
+HttpClient::~HttpClient() = default;
+HttpClient::HttpClient(HttpClient&&) noexcept = default;
+HttpClient& HttpClient::operator=(HttpClient&&) noexcept = default;
+
+Result<long> HttpClient::get(const HttpRequest& request) {
+  if (impl_->setup_error) return fail(*impl_->setup_error);
+  CURL* easy = impl_->easy;
+  const HttpClientProfile& profile = impl_->profile;
+
+  // A reset keeps the connection cache, so a worker's next file reuses the connection.
+  curl_easy_reset(easy);
+  Transfer t;
+  t.request = &request;
+  t.easy = easy;
+  t.idle_timeout = profile.idle_timeout;
+  t.last_activity = Clock::now();
+
+  HeaderList headers;
+  for (const HttpHeader& header : request.headers) {
+    headers.list = curl_slist_append(headers.list, (header.name + ": " + header.value).c_str());
+  }
+  char error_text[CURL_ERROR_SIZE] = {};
+
+  curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
+  curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+  curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers.list);
+  curl_easy_setopt(easy, CURLOPT_USERAGENT, profile.user_agent.c_str());
+  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
+  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS,
+                   static_cast<long>(profile.connect_timeout.count()));
+  curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, kBufferSize);
+  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+  if (!impl_->extra_certs.empty()) {
+    curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, &Impl::add_extra_certs);
+    curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, impl_.get());
+  }
+  curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, error_text);
+  curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, &on_connected);
+  curl_easy_setopt(easy, CURLOPT_PREREQDATA, &t);
+  curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &on_header);
+  curl_easy_setopt(easy, CURLOPT_HEADERDATA, &t);
+  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &on_write);
+  curl_easy_setopt(easy, CURLOPT_WRITEDATA, &t);
+  curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &on_progress);
+  curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &t);
+
+  const CURLcode rc = curl_easy_perform(easy);
+  curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, nullptr);
+
+  if (t.stopped_after_status) return t.status;
+  if (t.cancelled) return fail("cancelled");
+  if (t.timed_out) return fail("no data received for " + describe_duration(t.idle_timeout));
+  if (t.body_aborted) return fail("aborted");
+  if (rc != CURLE_OK) {
+    return fail(error_text[0] != '\0' ? std::string(error_text) : curl_easy_strerror(rc));
+  }
+  if (!t.report_status()) return t.status;
+  if (!t.status_reported) {
+    long code = 0;
+    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &code);
+    return code;
+  }
+  return t.status;
+}
+
+HttpClient http_client() { return HttpClient(current_http_profile()); }
+
+}  // namespace zenthor

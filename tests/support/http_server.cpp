@@ -1,0 +1,105 @@
+#include "tests/support/http_server.hpp"
+
+#include <stdexcept>
+
+#include <openssl/pem.h>
+
+#include "tests/support/test_ca.hpp"
+
+namespace zenthor::test {
+
+namespace {
+
+std::unique_ptr<httplib::Server> make_tls_server() {
+  const TestCertificates& certs = test_certificates();
+  BIO* cert_bio =
+      BIO_new_mem_buf(certs.server_cert_pem.data(), static_cast<int>(certs.server_cert_pem.size()));
+  BIO* key_bio =
+      BIO_new_mem_buf(certs.server_key_pem.data(), static_cast<int>(certs.server_key_pem.size()));
+  X509* cert = PEM_read_bio_X509(cert_bio, nullptr, nullptr, nullptr);
+  EVP_PKEY* key = PEM_read_bio_PrivateKey(key_bio, nullptr, nullptr, nullptr);
+  BIO_free(cert_bio);
+  BIO_free(key_bio);
+  if (cert == nullptr || key == nullptr) throw std::runtime_error("test server certificate");
+  // The server context takes its own references.
+  auto server = std::make_unique<httplib::SSLServer>(cert, key);
+  X509_free(cert);
+  EVP_PKEY_free(key);
+  if (!server->is_valid()) throw std::runtime_error("test TLS server is not valid");
+  return server;
+}
+
+}  // namespace
+
+HttpServer::HttpServer(Scheme scheme) : scheme_(scheme) {
+  server_ = scheme == Scheme::Https ? make_tls_server() : std::make_unique<httplib::Server>();
+  server_->Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
+    dispatch(request, response);
+  });
+  port_ = server_->bind_to_any_port("127.0.0.1");
+  if (port_ <= 0) throw std::runtime_error("test server cannot bind a loopback port");
+  // The socket listens from here on, so clients may connect before the thread runs.
+  thread_ = std::thread([this] { server_->listen_after_bind(); });
+  // stop() only takes effect once the accept loop runs.
+  while (!server_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+HttpServer::~HttpServer() { stop(); }
+
+void HttpServer::on_get(const std::string& path, Handler handler) {
+  std::lock_guard lock(mutex_);
+  handlers_[path] = std::move(handler);
+}
+
+void HttpServer::serve(const std::string& path, std::string body, std::string content_type) {
+  on_get(path, [body = std::move(body), content_type = std::move(content_type)](
+                   const httplib::Request&, httplib::Response& response) {
+    response.set_content(body, content_type.c_str());
+  });
+}
+
+std::string HttpServer::url(std::string_view path) const {
+  return (scheme_ == Scheme::Https ? "https://127.0.0.1:" : "http://127.0.0.1:") +
+         std::to_string(port_) + std::string(path);
+}
+
+int HttpServer::request_count(const std::string& path) const {
+  std::lock_guard lock(mutex_);
+  const auto it = path_counts_.find(path);
+  return it == path_counts_.end() ? 0 : it->second;
+}
+
+void HttpServer::stall_until_stopped() {
+  std::unique_lock lock(mutex_);
+  stopped_.wait(lock, [this] { return stopping_; });
+}
+
+void HttpServer::stop() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  stopped_.notify_all();
+  if (thread_.joinable()) {
+    server_->stop();
+    thread_.join();
+  }
+}
+
+void HttpServer::dispatch(const httplib::Request& request, httplib::Response& response) {
+  ++requests_;
+  Handler handler;
+  {
+    std::lock_guard lock(mutex_);
+    ++path_counts_[request.path];
+    if (const auto it = handlers_.find(request.path); it != handlers_.end()) handler = it->second;
+  }
+  if (!handler) {
+    response.status = 404;
+    response.set_content("not found", "text/plain");
+    return;
+  }
+  handler(request, response);
+}
+
+}  // namespace zenthor::test
