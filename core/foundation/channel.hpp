@@ -47,7 +47,8 @@ class Sender {
     {
       std::lock_guard lock(state_->mutex);
       --state_->senders;
-      wake = state_->on_send;
+      // The receiver learns of the disconnect on its next look; wake it only if it listens.
+      if (state_->receiver_alive) wake = state_->on_send;
     }
     if (wake) wake();
   }

@@ -5,10 +5,13 @@
 // On Windows these are the shell's known folders. On Linux (where players run the game through
 // Wine or Proton) they map to:
 //   LocalAppData  $XDG_DATA_HOME when absolute, else $HOME/.local/share
-//   Documents     $XDG_DOCUMENTS_DIR when absolute, else the DOCUMENTS entry of
-//                 user-dirs.dirs ($XDG_CONFIG_HOME or $HOME/.config), else $HOME/Documents
+//   Documents     $XDG_DOCUMENTS_DIR when absolute, else the XDG_DOCUMENTS_DIR entry of
+//                 user-dirs.dirs ($XDG_CONFIG_HOME or $HOME/.config), else $HOME/Documents;
+//                 available only when that folder exists (many Linux accounts have none, and
+//                 a missing Documents folder is unavailable on Windows too)
 //   Profile       $HOME
-// A folder is unavailable when the variables it derives from are unset or not absolute.
+// A variable that is unset, empty or not an absolute path counts as unset; a folder derived
+// only from unset variables is unavailable.
 
 #include <filesystem>
 #include <optional>

@@ -13,8 +13,6 @@ std::optional<std::filesystem::path> executable_path() {
   return path;
 }
 
-unsigned long current_pid() {
-  return static_cast<unsigned long>(::getpid());
-}
+unsigned long current_pid() { return static_cast<unsigned long>(::getpid()); }
 
 }  // namespace zenthor::platform

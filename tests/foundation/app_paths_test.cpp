@@ -1,0 +1,73 @@
+#include "core/foundation/app_paths.hpp"
+
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "core/platform/process_info.hpp"
+#include "tests/support/temp_profile.hpp"
+
+namespace zenthor {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TempProfile;
+
+TEST(AppPaths, EveryLocationLivesInTheDataFolderUnderLocalAppData) {
+  TempProfile profile;
+  const fs::path data = profile.home() / ".local" / "share" / "ZenthorLauncher";
+  EXPECT_EQ(AppPaths::data_dir(), data);
+  EXPECT_EQ(AppPaths::settings_file(), data / "settings.json");
+  EXPECT_EQ(AppPaths::hash_cache_file(), data / "hash-cache.json");
+  EXPECT_EQ(AppPaths::manifest_cache_file(), data / "manifest-cache.json");
+  EXPECT_EQ(AppPaths::log_file(), data / "launcher.log");
+  EXPECT_EQ(AppPaths::downloads_dir(), data / "downloads");
+  EXPECT_FALSE(fs::exists(data)) << "asking for a location creates nothing";
+}
+
+TEST(AppPaths, ComputedAnewOnEveryCall) {
+  TempProfile profile;
+  profile.set_env("XDG_DATA_HOME", (profile.root() / "elsewhere").string());
+  EXPECT_EQ(AppPaths::log_file(),
+            profile.root() / "elsewhere" / "ZenthorLauncher" / "launcher.log");
+  profile.set_env("XDG_DATA_HOME", std::nullopt);
+  EXPECT_EQ(AppPaths::log_file(),
+            profile.home() / ".local" / "share" / "ZenthorLauncher" / "launcher.log");
+}
+
+TEST(AppPaths, NoLocalAppDataUsesTheTemporaryFolder) {
+  TempProfile profile;
+  profile.set_env("XDG_DATA_HOME", std::nullopt);
+  profile.set_env("HOME", std::nullopt);
+  EXPECT_EQ(AppPaths::data_dir(), profile.root() / "tmp" / "ZenthorLauncher");
+  EXPECT_EQ(AppPaths::settings_file(),
+            profile.root() / "tmp" / "ZenthorLauncher" / "settings.json");
+}
+
+TEST(AppPaths, DefaultBackupFolderIsInDocuments) {
+  TempProfile profile;
+  fs::create_directories(profile.home() / "Documents");
+  EXPECT_EQ(AppPaths::default_backup_dir(), profile.home() / "Documents" / "Call of Duty 4 backup");
+  EXPECT_FALSE(fs::exists(profile.home() / "Documents" / "Call of Duty 4 backup"));
+}
+
+TEST(AppPaths, NoDocumentsUsesTheProfileFolder) {
+  TempProfile profile;  // its Documents folder does not exist
+  EXPECT_EQ(AppPaths::default_backup_dir(), profile.home() / "Call of Duty 4 backup");
+}
+
+TEST(AppPaths, NoDocumentsAndNoProfileUsesTheTemporaryFolder) {
+  TempProfile profile;
+  profile.set_env("XDG_DOCUMENTS_DIR", std::nullopt);
+  profile.set_env("HOME", std::nullopt);
+  EXPECT_EQ(AppPaths::default_backup_dir(), profile.root() / "tmp" / "Call of Duty 4 backup");
+}
+
+TEST(AppPaths, SideConfigIsBesideTheExecutable) {
+  auto exe = platform::executable_path();
+  ASSERT_TRUE(exe.has_value());
+  EXPECT_EQ(AppPaths::side_config_file(), exe->parent_path() / "launcher.json");
+}
+
+}  // namespace
+}  // namespace zenthor

@@ -1,0 +1,123 @@
+#include "core/foundation/file_io.hpp"
+
+#include <filesystem>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "tests/support/temp_profile.hpp"
+
+namespace zenthor {
+namespace {
+
+namespace fs = std::filesystem;
+using test::read_file_text;
+using test::TempDir;
+using test::write_file;
+using testing::StartsWith;
+
+TEST(TemporarySibling, ReplacesTheLastExtensionWithTmp) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"/d/settings.json", "/d/settings.tmp"},
+      {"/d/hash-cache.json", "/d/hash-cache.tmp"},
+      {"/d/manifest-cache.json", "/d/manifest-cache.tmp"},
+      {"/d/archive.tar.gz", "/d/archive.tar.tmp"},
+      {"/d/noext", "/d/noext.tmp"},
+      {"/d/.hidden", "/d/.hidden.tmp"},  // a leading dot alone is no extension
+      {"/d/.hidden.json", "/d/.hidden.tmp"},
+      {"/d/name.", "/d/name.tmp"},
+      {"/folder.d/file", "/folder.d/file.tmp"},
+  };
+  for (const auto& [path, expected] : cases) {
+    EXPECT_EQ(temporary_sibling(path), fs::path(expected)) << path;
+  }
+}
+
+class WriteAtomic : public testing::Test {
+ protected:
+  TempDir dir_;
+  const fs::path target_ = dir_.path() / "settings.json";
+  const fs::path temporary_ = dir_.path() / "settings.tmp";
+};
+
+TEST_F(WriteAtomic, CreatesAndReplacesThroughTheTmpSibling) {
+  ASSERT_TRUE(write_atomic(target_, "first").has_value());
+  EXPECT_EQ(read_file_text(target_), "first");
+  ASSERT_TRUE(write_atomic(target_, std::string("second\0bytes", 12)).has_value());
+  EXPECT_EQ(read_file_text(target_), std::string("second\0bytes", 12));
+  EXPECT_FALSE(fs::exists(temporary_));
+  EXPECT_FALSE(fs::exists(dir_.path() / "settings.json.tmp"));
+}
+
+TEST_F(WriteAtomic, EmptyContentGivesAnEmptyFile) {
+  write_file(target_, "old");
+  ASSERT_TRUE(write_atomic(target_, "").has_value());
+  EXPECT_TRUE(fs::exists(target_));
+  EXPECT_EQ(fs::file_size(target_), 0u);
+}
+
+TEST_F(WriteAtomic, FailedRenameLeavesTheOldContentWholeAndTheTemporaryBeside) {
+  // The target is a non-empty folder, so renaming a file onto it fails.
+  write_file(target_ / "old.txt", "old content");
+
+  auto written = write_atomic(target_, "new content");
+  ASSERT_FALSE(written.has_value());
+  EXPECT_THAT(written.error().to_string(), StartsWith("rename to " + target_.string() + ": "));
+  EXPECT_TRUE(written.error().code().has_value());
+  EXPECT_EQ(read_file_text(target_ / "old.txt"), "old content");
+  EXPECT_EQ(read_file_text(temporary_), "new content");
+
+  // The leftover is simply replaced by the next successful write.
+  fs::remove_all(target_);
+  ASSERT_TRUE(write_atomic(target_, "newer").has_value());
+  EXPECT_EQ(read_file_text(target_), "newer");
+  EXPECT_FALSE(fs::exists(temporary_));
+}
+
+TEST_F(WriteAtomic, MissingFolderIsNotCreated) {
+  const fs::path target = dir_.path() / "missing" / "hash-cache.json";
+  auto written = write_atomic(target, "x");
+  ASSERT_FALSE(written.has_value());
+  EXPECT_EQ(written.error().to_string(), "write " +
+                                             (dir_.path() / "missing" / "hash-cache.tmp").string() +
+                                             ": No such file or directory");
+  EXPECT_FALSE(fs::exists(dir_.path() / "missing"));
+}
+
+TEST_F(WriteAtomic, UnwritableTemporaryLeavesTheTargetAlone) {
+  write_file(target_, "old");
+  fs::create_directories(temporary_);
+  auto written = write_atomic(target_, "new");
+  ASSERT_FALSE(written.has_value());
+  EXPECT_THAT(written.error().to_string(), StartsWith("write " + temporary_.string() + ": "));
+  EXPECT_EQ(read_file_text(target_), "old");
+}
+
+TEST(ReadFile, GivesTheBytesOrAReadError) {
+  TempDir dir;
+  const std::string bytes(200'000, '\x7f');
+  write_file(dir.path() / "big.bin", bytes);
+  EXPECT_EQ(read_file(dir.path() / "big.bin").value(), bytes);
+
+  auto missing = read_file(dir.path() / "nope.json");
+  ASSERT_FALSE(missing.has_value());
+  EXPECT_EQ(missing.error().to_string(),
+            "read " + (dir.path() / "nope.json").string() + ": No such file or directory");
+  EXPECT_EQ(missing.error().code(), std::make_error_code(std::errc::no_such_file_or_directory));
+}
+
+TEST(CreateFolders, CreatesAncestorsAndReportsABlockedPath) {
+  TempDir dir;
+  ASSERT_TRUE(create_folders(dir.path() / "a" / "b" / "c").has_value());
+  EXPECT_TRUE(fs::is_directory(dir.path() / "a" / "b" / "c"));
+  ASSERT_TRUE(create_folders(dir.path() / "a").has_value()) << "an existing folder is fine";
+
+  write_file(dir.path() / "file", "x");
+  auto blocked = create_folders(dir.path() / "file" / "sub");
+  ASSERT_FALSE(blocked.has_value());
+  EXPECT_THAT(blocked.error().to_string(),
+              StartsWith("create " + (dir.path() / "file" / "sub").string() + ": "));
+}
+
+}  // namespace
+}  // namespace zenthor

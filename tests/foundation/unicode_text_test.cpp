@@ -1,0 +1,53 @@
+#include "core/foundation/unicode_text.hpp"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace zenthor {
+namespace {
+
+TEST(UnicodeText, TrimsEveryWhiteSpaceCharacterAndNothingElse) {
+  // Each of Unicode's white space characters, alone and around a word.
+  const char* spaces[] = {"\t",     "\n",     "\v",     "\f",     "\r",     " ",
+                          "\u0085", "\u00a0", "\u1680", "\u2000", "\u2005", "\u200a",
+                          "\u2028", "\u2029", "\u202f", "\u205f", "\u3000"};
+  for (const char* space : spaces) {
+    const std::string s = space;
+    EXPECT_EQ(trim_white_space(s + "word" + s + s), "word") << "U+" << s;
+    EXPECT_EQ(trim_white_space(s), "");
+  }
+  // Look-alikes that are not white space stay.
+  const char* kept[] = {"\u200b", "\u180e", "\ufeff", "\u00ad"};
+  for (const char* other : kept) {
+    const std::string s = other;
+    EXPECT_EQ(trim_white_space(s + "w" + s), s + "w" + s);
+  }
+  EXPECT_EQ(trim_white_space("  a b  "), "a b");
+  EXPECT_EQ(trim_white_space("é\u00a0"), "é");
+  EXPECT_EQ(trim_white_space("\xff "), "\xff") << "a broken byte is never trimmed";
+  EXPECT_EQ(trim_white_space(" \xe2\x80"), "\xe2\x80");
+}
+
+TEST(UnicodeText, SplitsAtRunsOfWhiteSpace) {
+  using Words = std::vector<std::string>;
+  EXPECT_EQ(split_white_space("  +set   r_fullscreen 0  "), (Words{"+set", "r_fullscreen", "0"}));
+  EXPECT_EQ(split_white_space("a\u3000b\u00a0\tc"), (Words{"a", "b", "c"}));
+  EXPECT_EQ(split_white_space("\"quoted phrase\""), (Words{"\"quoted", "phrase\""}));
+  EXPECT_EQ(split_white_space(" \n "), Words{});
+  EXPECT_EQ(split_white_space(""), Words{});
+  EXPECT_EQ(split_white_space("é ü"), (Words{"é", "ü"}));
+}
+
+TEST(UnicodeText, RecognisesWellFormedUtf8) {
+  EXPECT_TRUE(is_valid_utf8(""));
+  EXPECT_TRUE(is_valid_utf8("plain é ☃ 𝄞"));
+  const char* broken[] = {"\xff",         "\xc3",         "\xc0\xaf",
+                          "\xe0\x80\xaf", "\xed\xa0\x80", "\xf4\x90\x80\x80",
+                          "\x80",         "a\xe2\x82"};
+  for (const char* text : broken) EXPECT_FALSE(is_valid_utf8(text)) << text;
+}
+
+}  // namespace
+}  // namespace zenthor
