@@ -1,0 +1,59 @@
+#include "core/platform/files.hpp"
+
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/temp_profile.hpp"
+
+namespace zenthor::platform {
+namespace {
+
+namespace fs = std::filesystem;
+using test::read_file_text;
+using test::TempDir;
+using test::write_file;
+
+TEST(Files, WriteDurablyCreatesAndTruncates) {
+  TempDir dir;
+  const fs::path file = dir.path() / "f.bin";
+  EXPECT_FALSE(write_file_durably(file, "a longer first content"));
+  EXPECT_FALSE(write_file_durably(file, "short"));
+  EXPECT_EQ(read_file_text(file), "short");
+  EXPECT_EQ(write_file_durably(dir.path() / "no" / "f", "x"),
+            std::make_error_code(std::errc::no_such_file_or_directory));
+}
+
+TEST(Files, ReplaceFileSwapsInTheNewContent) {
+  TempDir dir;
+  write_file(dir.path() / "new", "new");
+  write_file(dir.path() / "old", "old");
+  EXPECT_FALSE(replace_file(dir.path() / "new", dir.path() / "old"));
+  EXPECT_EQ(read_file_text(dir.path() / "old"), "new");
+  EXPECT_FALSE(fs::exists(dir.path() / "new"));
+  EXPECT_TRUE(replace_file(dir.path() / "missing", dir.path() / "old"));
+}
+
+TEST(Files, AppendWholeCreatesThenAppends) {
+  TempDir dir;
+  const fs::path log = dir.path() / "log";
+  EXPECT_FALSE(append_whole(log, "1\n"));
+  EXPECT_FALSE(append_whole(log, "2\n"));
+  EXPECT_EQ(read_file_text(log), "1\n2\n");
+  EXPECT_TRUE(append_whole(dir.path() / "no" / "log", "x"));
+}
+
+TEST(Files, ReadWholeFile) {
+  TempDir dir;
+  const std::string bytes(70'000, 'z');  // more than one read
+  write_file(dir.path() / "f", bytes);
+  std::string out = "stale";
+  EXPECT_FALSE(read_whole_file(dir.path() / "f", out));
+  EXPECT_EQ(out, bytes);
+  EXPECT_EQ(read_whole_file(dir.path() / "none", out),
+            std::make_error_code(std::errc::no_such_file_or_directory));
+  EXPECT_TRUE(read_whole_file(dir.path(), out)) << "a folder is not a readable file";
+}
+
+}  // namespace
+}  // namespace zenthor::platform

@@ -1,0 +1,32 @@
+#include "core/platform/process_info.hpp"
+
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "core/platform/environment.hpp"
+#include "tests/support/temp_profile.hpp"
+
+namespace zenthor::platform {
+namespace {
+
+TEST(ProcessInfo, ExecutablePathIsThisTestProgram) {
+  auto exe = executable_path();
+  ASSERT_TRUE(exe.has_value());
+  EXPECT_TRUE(exe->is_absolute());
+  EXPECT_EQ(exe->filename(), "platform_tests");
+  EXPECT_EQ(current_pid(), static_cast<unsigned long>(::getpid()));
+}
+
+TEST(Environment, SetUnsetAndEmpty) {
+  test::TempProfile profile;
+  profile.set_env("ZENTHOR_TEST_VARIABLE", "value with spaces");
+  EXPECT_EQ(env_var("ZENTHOR_TEST_VARIABLE"), "value with spaces");
+  profile.set_env("ZENTHOR_TEST_VARIABLE", "");
+  EXPECT_EQ(env_var("ZENTHOR_TEST_VARIABLE"), "");
+  profile.set_env("ZENTHOR_TEST_VARIABLE", std::nullopt);
+  EXPECT_EQ(env_var("ZENTHOR_TEST_VARIABLE"), std::nullopt);
+}
+
+}  // namespace
+}  // namespace zenthor::platform
