@@ -1,0 +1,87 @@
+#include "core/sync/hash_cache.hpp"
+
+#include "core/foundation/file_io.hpp"
+#include "core/platform/file_status.hpp"
+#include "core/sync/file_hash.hpp"
+#include "core/sync/hash_cache_file.hpp"
+
+namespace zenthor {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Stamp {
+  std::uint64_t size;
+  MtimeNs mtime_ns;
+};
+
+// Size and last-write time as the cache stores them; times before 1970 become 0.
+Stamp stamp_of(const platform::FileStatus& status) {
+  MtimeNs mtime = 0;
+  if (status.mtime_seconds >= 0) {
+    mtime = static_cast<MtimeNs>(status.mtime_seconds) * 1'000'000'000u + status.mtime_nanoseconds;
+  }
+  return {status.size, mtime};
+}
+
+}  // namespace
+
+HashCache HashCache::load(const fs::path& path) {
+  HashCache cache;
+  auto text = read_file(path);
+  if (!text) return cache;
+  if (auto entries = parse_hash_cache(*text)) cache.entries_ = std::move(*entries);
+  return cache;
+}
+
+Status HashCache::save(const fs::path& path) {
+  if (path.has_parent_path()) {
+    std::error_code ec;
+    fs::create_directories(path.parent_path(), ec);
+    if (ec) return fail(Error::system(ec));
+  }
+  if (auto written = write_atomic(path, hash_cache_json(entries_)); !written) return written;
+  dirty_ = false;
+  return {};
+}
+
+Status HashCache::save_if_dirty(const fs::path& path) {
+  if (!dirty_) return {};
+  return save(path);
+}
+
+void HashCache::clear() {
+  entries_.clear();
+  dirty_ = true;
+}
+
+Result<std::string> HashCache::sha256_of(std::string_view key, const fs::path& local_path) {
+  auto status = platform::file_status(local_path);
+  if (!status) return fail(Error::system(status.error()).context("stat " + local_path.string()));
+  // Taken before reading: a file changed while it is hashed then looks stale next time.
+  Stamp stamp = stamp_of(*status);
+
+  std::string owned_key(key);
+  if (auto found = entries_.find(owned_key); found != entries_.end()) {
+    const CacheEntry& entry = found->second;
+    if (entry.size == stamp.size && entry.mtime_ns == stamp.mtime_ns) return entry.sha256;
+  }
+
+  auto digest = file_sha256(local_path);
+  if (!digest) return digest;
+  entries_.insert_or_assign(std::move(owned_key), CacheEntry{stamp.size, stamp.mtime_ns, *digest});
+  dirty_ = true;
+  return digest;
+}
+
+void HashCache::record(std::string_view key, const fs::path& local_path, std::string_view sha256) {
+  auto status = platform::file_status(local_path);
+  if (!status) return;
+  Stamp stamp = stamp_of(*status);
+  entries_.insert_or_assign(std::string(key),
+                            CacheEntry{stamp.size, stamp.mtime_ns, std::string(sha256)});
+  dirty_ = true;
+}
+
+}  // namespace zenthor

@@ -1,0 +1,28 @@
+#pragma once
+
+// The hash-cache.json format: {"entries":{"<key>":{"size":N,"mtime_ns":N,"sha256":"<hex>"},...}}.
+// "mtime_ns" can exceed 64 bits, so it is read and written as an exact decimal integer.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "core/sync/hash_cache.hpp"
+
+namespace zenthor {
+
+using CacheEntries = std::unordered_map<std::string, CacheEntry>;
+
+// The entries of a hash-cache.json text, or nothing when the text is not a valid cache (bad
+// JSON, text after the object, a missing member or a member of the wrong type).
+std::optional<CacheEntries> parse_hash_cache(std::string_view text);
+
+// Compact JSON: no white space at all, entries in the map's iteration order.
+std::string hash_cache_json(const CacheEntries& entries);
+
+// Exact decimal text of a 128-bit value, and back (digits only; nothing on overflow).
+std::string mtime_to_decimal(MtimeNs value);
+std::optional<MtimeNs> mtime_from_decimal(std::string_view digits);
+
+}  // namespace zenthor
