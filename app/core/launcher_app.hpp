@@ -1,22 +1,95 @@
 #pragma once
 
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/core/app_state.hpp"
 #include "app/core/clock.hpp"
+#include "app/core/jobs/check_outcome.hpp"
+#include "app/core/ui_action.hpp"
 #include "app/core/window.hpp"
+#include "core/foundation/channel.hpp"
+#include "core/manifest/manifest.hpp"
 
 namespace zenthor {
 
-// The launcher's application state. Created once the window and its ImGui context exist; the
-// run loop calls update() once per frame on the GUI thread.
+// The launcher's one application object. It owns all state (AppState), starts every slow job on
+// a thread of its own, and once per frame drains the jobs' channels without waiting. Created
+// once the window exists; the run loop calls update() once per frame on the GUI thread. Tests
+// drive it frame by frame with a recording window and a manual clock.
 class LauncherApp {
  public:
+  // Loads the settings, finds the game folder (saving it when the search found it), loads the
+  // hash cache, fills the settings screen's buffers and starts the first check.
   LauncherApp(Window& window, const Clock& clock);
 
-  // One frame: asks for the next one and draws the panels into the current ImGui frame.
+  // One frame: run_frame_logic(), then the screens, then the action they recorded.
   void update();
 
+  // The part of a frame before drawing: jobs and the game watch, the window's hide, close and
+  // show requests, and the frame pacing request.
+  void run_frame_logic();
+
+  // Drains every job channel in a fixed order and watches the game. Never waits.
+  void poll_workers();
+  // Carries out an action recorded by a screen; an action the phase does not allow does nothing.
+  void apply(const UiAction& action);
+
+  // Starts a check, or enters NoGameFolder (and opens the settings panel) when there is no valid
+  // game folder. Does nothing while a check runs.
+  void start_check();
+  // Starts a download run of `files` for `manifest` and enters Downloading.
+  void start_download(const Manifest& manifest, std::vector<FileEntry> files, bool play_after);
+  // Starts the game for `manifest` and applies the after-launch choice.
+  void play(const Manifest& manifest);
+
+  // The settings screen's "Save and re-check": buffers into settings, save, new check.
+  void save_and_recheck();
+  // The settings screen's "Verify all files": forget every cached digest and check again.
+  // Only while the application holds the hash cache.
+  void verify_all_files();
+
+  // Replaces the footer's status message.
+  void set_status(StatusColour colour, std::string text);
+
+  // The longest pause before the next frame: 100 ms while work runs or a deadline is pending,
+  // 0.5 s while a game is held, otherwise 1 s.
+  std::chrono::milliseconds frame_delay() const;
+
+  // The server address the game connects to: the override when not blank, else the list's.
+  std::string server_address(const Manifest& manifest) const;
+
+  const AppState& state() const { return state_; }
+  AppState& state() { return state_; }
+  Window& window() { return window_; }
+  const Clock& clock() const { return clock_; }
+
  private:
+  void watch_game();
+  void handle_window_requests();
+  void drain_check();
+  void drain_abandoned_check();
+  void drain_download();
+  void drain_status_poller();
+  void drain_launcher_update();
+  void drain_cod4x();
+  void drain_backup();
+  void finish_check(CheckMessage message);
+  void restart_status_poller(const Manifest& manifest);
+  void update_launcher_offer(const Manifest& manifest);
+  void redetect_cod4x();
+  void move_strays_aside();
+
   Window& window_;
   const Clock& clock_;
+  AppState state_;
+  // A check whose phase was left while it ran (no game folder any more): kept until its message
+  // brings the hash cache back.
+  std::optional<Receiver<CheckMessage>> abandoned_check_;
+  // The running check was taken up again after being left: its result only returns the cache.
+  bool stale_check_ = false;
 };
 
 }  // namespace zenthor

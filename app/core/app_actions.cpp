@@ -1,0 +1,111 @@
+// What the screens' buttons do once the frame is drawn.
+
+#include <algorithm>
+
+#include "app/core/launcher_app.hpp"
+#include "app/core/overloaded.hpp"
+#include "app/core/text_trim.hpp"
+#include "core/foundation/app_paths.hpp"
+#include "core/foundation/log.hpp"
+#include "core/sync/strays.hpp"
+
+namespace zenthor {
+
+namespace {
+
+std::vector<FileEntry> with_optional(const SyncPlan& plan) {
+  std::vector<FileEntry> files = plan.to_download;
+  files.insert(files.end(), plan.optional_to_download.begin(), plan.optional_to_download.end());
+  return files;
+}
+
+}  // namespace
+
+void LauncherApp::apply(const UiAction& action) {
+  auto* ready = state_.phase.get_if<AppPhase::Ready>();
+  std::visit(Overloaded{
+                 [&](const UiAction::Download& download) {
+                   if (!ready) return;
+                   auto files = state_.settings.include_extra_maps ? with_optional(ready->plan)
+                                                                   : ready->plan.to_download;
+                   const Manifest manifest = ready->manifest;
+                   start_download(manifest, std::move(files), download.play_after);
+                 },
+                 [&](const UiAction::DownloadExtraMaps&) {
+                   if (!ready) return;
+                   const Manifest manifest = ready->manifest;
+                   start_download(manifest, with_optional(ready->plan), false);
+                 },
+                 [&](const UiAction::Play&) {
+                   if (!ready) return;
+                   const Manifest manifest = ready->manifest;
+                   play(manifest);
+                 },
+                 [&](const UiAction::MoveStraysAside&) {
+                   if (ready) move_strays_aside();
+                 },
+                 [&](const UiAction::Recheck&) { start_check(); },
+                 [&](const UiAction::CancelDownload&) {
+                   if (auto* downloading = state_.phase.get_if<AppPhase::Downloading>()) {
+                     downloading->progress.cancel.cancel();
+                   }
+                 },
+                 [&](const UiAction::OpenLink& link) {
+                   log_line("opening link button " + link.url);
+                   window_.open_url(link.url);
+                 },
+                 [&](const UiAction::Copy& copy) {
+                   window_.set_clipboard(copy.text);
+                   set_status(StatusColour::Success, "Copied " + copy.text);
+                 },
+                 [&](const UiAction::OpenSettings&) { state_.settings_open = true; },
+             },
+             action.value);
+}
+
+void LauncherApp::move_strays_aside() {
+  const auto& ready = std::get<AppPhase::Ready>(state_.phase.value);
+  auto moved = zenthor::move_strays_aside(ready.plan.strays);
+  if (moved) {
+    set_status(StatusColour::Success, "Moved " + std::to_string(*moved) + " file(s) aside");
+  } else {
+    set_status(StatusColour::Error, "Could not move files: " + moved.error().to_string());
+  }
+  start_check();
+}
+
+void LauncherApp::save_and_recheck() {
+  Settings& settings = state_.settings;
+  SettingsBuffers& buffers = state_.buffers;
+
+  const std::string game_dir = trim(buffers.game_dir);
+  settings.game_dir =
+      game_dir.empty() ? std::nullopt : std::optional<std::filesystem::path>(game_dir);
+  settings.manifest_url = trim(buffers.manifest_url);
+  const std::string server_override = trim(buffers.server_override);
+  settings.server_override =
+      server_override.empty() ? std::nullopt : std::optional<std::string>(server_override);
+  settings.player_name = trim(buffers.player_name);
+  settings.extra_args_text = trim(buffers.extra_args);
+  settings.backup_dir = trim(buffers.backup_dir);
+  settings.workers = static_cast<std::size_t>(std::clamp(buffers.workers, 1, 16));
+  buffers.effective_manifest_url = effective_manifest_url(settings);
+
+  if (auto saved = settings.save(); !saved) {
+    set_status(StatusColour::Error, "Could not save settings: " + saved.error().to_string());
+  } else {
+    set_status(StatusColour::Success, "Settings saved");
+  }
+  start_check();
+}
+
+void LauncherApp::verify_all_files() {
+  if (!state_.hash_cache) return;
+  state_.hash_cache->clear();
+  (void)state_.hash_cache->save(AppPaths::hash_cache_file());
+  log_line("verify all: hash cache cleared");
+  set_status(StatusColour::Warning, "Re-reading every file\u2026");
+  start_check();
+}
+
+}  // namespace zenthor

@@ -1,0 +1,84 @@
+// Starting the check and the download run from the GUI thread.
+
+#include <numeric>
+
+#include "app/core/jobs/check_job.hpp"
+#include "app/core/launcher_app.hpp"
+#include "core/foundation/log.hpp"
+#include "core/game/game_dir.hpp"
+#include "core/game/mod_base.hpp"
+#include "core/sync/download_run.hpp"
+
+namespace zenthor {
+
+void LauncherApp::start_check() {
+  const auto& game_dir = state_.settings.game_dir;
+  if (!game_dir || !is_game_dir(*game_dir)) {
+    // A running check still carries the hash cache: keep listening for it in the background.
+    if (auto* checking = state_.phase.get_if<AppPhase::Checking>()) {
+      abandoned_check_ = std::move(checking->results);
+    }
+    state_.phase.value = AppPhase::NoGameFolder{};
+    state_.settings_open = true;
+    return;
+  }
+
+  if (!state_.hash_cache) {
+    // The cache is out with a check. One that was left behind is taken up again; its result is
+    // stale, so a fresh check follows as soon as it returns the cache.
+    if (abandoned_check_ && !state_.phase.is<AppPhase::Checking>()) {
+      state_.phase.value = AppPhase::Checking{std::move(*abandoned_check_)};
+      abandoned_check_.reset();
+      stale_check_ = true;
+    }
+    return;
+  }
+
+  HashCache cache = std::move(*state_.hash_cache);
+  state_.hash_cache.reset();
+
+  redetect_cod4x();
+  std::string url = effective_manifest_url(state_.settings);
+  std::filesystem::path root = mod_base_dir(*game_dir);
+  if (root != *game_dir) log_line("game folder is read-only, files go to " + root.string());
+  state_.files_root = root;
+
+  auto [results_tx, results_rx] = make_channel<CheckMessage>();
+  start_check_job(CheckJob{std::move(url), std::move(root), std::move(cache)},
+                  std::move(results_tx));
+  state_.phase.value = AppPhase::Checking{std::move(results_rx)};
+}
+
+void LauncherApp::start_download(const Manifest& manifest, std::vector<FileEntry> files,
+                                 bool play_after) {
+  CancelFlag cancel;
+  auto [events_tx, events_rx] = make_channel<DownloadEvent>();
+
+  const std::uint64_t total =
+      std::accumulate(files.begin(), files.end(), std::uint64_t{0},
+                      [](std::uint64_t sum, const FileEntry& file) { return sum + file.size; });
+  const std::uint64_t count = files.size();
+  log_line("downloading " + std::to_string(count) + " files, " + std::to_string(total) + " bytes");
+
+  DownloadRequest request;
+  request.jobs = std::move(files);
+  request.mirrors = manifest.mirrors;
+  request.dest_dir = state_.files_root.value_or(std::filesystem::path());
+  request.workers = effective_workers(state_.settings);
+  start_download_run(std::move(request), std::move(events_tx), cancel);
+
+  DownloadProgress progress;
+  progress.manifest = manifest;
+  progress.cancel = cancel;
+  progress.total_bytes = total;
+  progress.file_count = count;
+  progress.play_after = play_after;
+  state_.phase.value = AppPhase::Downloading{std::move(events_rx), std::move(progress)};
+}
+
+void LauncherApp::redetect_cod4x() {
+  // The client detection comes with the CoD4x install flow; until then nothing is known.
+  state_.cod4x_detected.reset();
+}
+
+}  // namespace zenthor

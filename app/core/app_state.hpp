@@ -1,0 +1,43 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "app/core/app_phase.hpp"
+#include "app/core/backup_state.hpp"
+#include "app/core/cod4x_state.hpp"
+#include "app/core/game_watch.hpp"
+#include "app/core/launcher_update_state.hpp"
+#include "app/core/server_status_slot.hpp"
+#include "app/core/settings_buffers.hpp"
+#include "app/core/status_message.hpp"
+#include "core/foundation/settings.hpp"
+#include "core/sync/hash_cache.hpp"
+
+namespace zenthor {
+
+// Everything the screens show, owned by LauncherApp on the GUI thread. Job threads never touch
+// it; they talk back over the channels kept in here.
+struct AppState {
+  Settings settings;
+  SettingsBuffers buffers;
+
+  // Where mods/zenthor and usermaps live; set by each check start.
+  std::optional<std::filesystem::path> files_root;
+  // Lent to the running check (empty) until its message brings it back.
+  std::optional<HashCache> hash_cache;
+
+  AppPhase phase;
+  std::optional<StatusMessage> status;
+  GameWatch game;
+  ServerStatusSlot server_status;
+  LauncherUpdateState launcher_update;
+  // What the CoD4x detection found in the game folder, or nothing.
+  std::optional<std::string> cod4x_detected;
+  Cod4xInstallState cod4x_install;
+  BackupState backup;
+  bool settings_open = false;
+};
+
+}  // namespace zenthor

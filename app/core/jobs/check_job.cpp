@@ -1,0 +1,116 @@
+#include "app/core/jobs/check_job.hpp"
+
+#include <exception>
+#include <thread>
+#include <utility>
+
+#include "core/foundation/app_paths.hpp"
+#include "core/foundation/file_io.hpp"
+#include "core/foundation/log.hpp"
+#include "core/manifest/fetch.hpp"
+#include "core/platform/thread_priority.hpp"
+#include "core/sync/server_refresh.hpp"
+
+namespace zenthor {
+
+namespace {
+
+struct LoadedList {
+  Manifest manifest;
+  std::optional<std::string> offline_note;
+};
+
+// The file list from its URL, else the copy saved for exactly that URL. The error is the
+// user-facing failure message.
+Result<LoadedList> load_file_list(const std::string& url) {
+  auto fetched = fetch_manifest(url);
+  if (fetched) {
+    save_manifest_cache(url, *fetched);
+    return LoadedList{std::move(*fetched), std::nullopt};
+  }
+  const std::string cause = fetched.error().to_string();
+  auto saved = load_manifest_cache(url);
+  if (!saved) return fail("Could not load the file list from " + url + ": " + cause);
+  log_line("file host unreachable (" + cause + "), using the saved list from " + saved->built_at);
+  std::string note = "Could not reach the file host. Using the file list saved on " +
+                     offline_date(saved->built_at) + ".";
+  return LoadedList{std::move(*saved), std::move(note)};
+}
+
+// Rebuilds the list from a local server folder when there is one; true when it was rebuilt.
+// Failures are logged and the list stays as it was.
+bool refresh_file_list(const std::string& url, Manifest& manifest, HashCache& cache) {
+  auto refreshed = refresh_from_server_folder(manifest, cache);
+  if (!refreshed) {
+    log_line("could not refresh the file list from the server folder: " +
+             refreshed.error().to_string());
+    return false;
+  }
+  if (!*refreshed) return false;
+
+  Manifest rebuilt = std::move(**refreshed);
+  log_line("file list refreshed from the server folder: " + std::to_string(rebuilt.files.size()) +
+           " files");
+  if (auto path = local_file_list_path(url)) {
+    if (auto written = write_atomic(*path, rebuilt.to_json_indented()); written) {
+      log_line("wrote the refreshed list to " + path->string());
+    } else {
+      log_line("could not write the refreshed list to " + path->string() + ": " +
+               written.error().to_string());
+    }
+  }
+  save_manifest_cache(url, rebuilt);
+  manifest = std::move(rebuilt);
+  return true;
+}
+
+CheckMessage check(const std::string& url, const std::filesystem::path& files_root,
+                   HashCache& cache) {
+  auto loaded = load_file_list(url);
+  if (!loaded) return CheckFailure{loaded.error().cause(), std::move(cache)};
+  Manifest manifest = std::move(loaded->manifest);
+
+  const bool refreshed = refresh_file_list(url, manifest, cache);
+
+  auto plan = scan_and_plan(manifest, files_root, cache);
+  if (!plan) {
+    return CheckFailure{"Could not check your files: " + plan.error().to_string(),
+                        std::move(cache)};
+  }
+  if (cache.dirty()) {
+    if (auto saved = cache.save(AppPaths::hash_cache_file()); !saved) {
+      log_line("could not save the hash cache: " + saved.error().to_string());
+    }
+  }
+  return CheckOutcome{std::move(manifest), std::move(*plan), std::move(cache),
+                      std::move(loaded->offline_note), refreshed};
+}
+
+}  // namespace
+
+CheckMessage run_check(CheckJob job) {
+  // Every path answers once with the cache, even one where a library call threw.
+  try {
+    return check(job.manifest_url, job.files_root, job.hash_cache);
+  } catch (const std::exception& error) {
+    return CheckFailure{std::string("Could not check your files: ") + error.what(),
+                        std::move(job.hash_cache)};
+  }
+}
+
+void start_check_job(CheckJob job, Sender<CheckMessage> results) {
+  std::thread([job = std::move(job), results = std::move(results)]() mutable {
+    platform::lower_thread_priority();
+    (void)results.send(run_check(std::move(job)));
+  }).detach();
+}
+
+std::string offline_date(std::string_view built_at) {
+  if (built_at.size() < 11) return std::string(built_at);
+  const auto byte = static_cast<unsigned char>(built_at[10]);
+  const bool inside_character = (byte & 0xC0) == 0x80;
+  if (inside_character) return std::string(built_at);
+  return std::string(built_at.substr(0, 10));
+}
+
+}  // namespace zenthor

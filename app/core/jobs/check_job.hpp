@@ -1,0 +1,34 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "app/core/jobs/check_outcome.hpp"
+#include "core/foundation/channel.hpp"
+#include "core/sync/hash_cache.hpp"
+
+namespace zenthor {
+
+// What a check is given. The hash cache is moved in; the check's message brings it back.
+struct CheckJob {
+  std::string manifest_url;  // the effective file list URL
+  std::filesystem::path files_root;
+  HashCache hash_cache;
+};
+
+// The whole check, on the calling thread: fetch the file list (or fall back to the list saved
+// for the same URL, with an offline note), refresh it from a local server folder, scan the files
+// under the files root through the hash cache and save the cache when it changed. Writes its
+// log lines; never throws; always returns exactly one message carrying the hash cache.
+CheckMessage run_check(CheckJob job);
+
+// Starts run_check on a thread of its own at below-normal priority; its message goes to
+// `results` (a send nobody hears any more is ignored).
+void start_check_job(CheckJob job, Sender<CheckMessage> results);
+
+// The date part of a saved list's built_at for the offline note: its first 10 bytes, or the
+// whole text when it is shorter than 11 bytes or byte 10 falls inside a UTF-8 character.
+std::string offline_date(std::string_view built_at);
+
+}  // namespace zenthor

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "core/manifest/manifest.hpp"
+#include "core/sync/hash_cache.hpp"
+#include "core/sync/scan_plan.hpp"
+
+namespace zenthor {
+
+// A finished check: the file list (after any server folder refresh), what to do about the
+// local files, and the hash cache handed back.
+struct CheckOutcome {
+  Manifest manifest;
+  SyncPlan plan;
+  HashCache hash_cache;
+  // "Could not reach the file host. Using the file list saved on {date}." when the saved list
+  // stood in for the file host.
+  std::optional<std::string> offline_note;
+  bool refreshed = false;  // the list was rebuilt from the server folder
+};
+
+// A check that could not finish: the user-facing message (whole cause chain) and the hash
+// cache handed back in whatever state the check left it.
+struct CheckFailure {
+  std::string message;
+  HashCache hash_cache;
+};
+
+// The one message a check sends.
+using CheckMessage = std::variant<CheckOutcome, CheckFailure>;
+
+}  // namespace zenthor

@@ -1,0 +1,22 @@
+#include "app/core/settings_buffers.hpp"
+
+#include "app/core/text_trim.hpp"
+#include "core/foundation/app_paths.hpp"
+
+namespace zenthor {
+
+SettingsBuffers SettingsBuffers::from_settings(const Settings& settings) {
+  SettingsBuffers buffers;
+  buffers.game_dir = settings.game_dir ? settings.game_dir->string() : std::string();
+  buffers.player_name = settings.player_name;
+  buffers.manifest_url = settings.manifest_url;
+  buffers.server_override = settings.server_override.value_or(std::string());
+  buffers.extra_args = settings.extra_args_text;
+  buffers.backup_dir = trim(settings.backup_dir).empty() ? AppPaths::default_backup_dir().string()
+                                                         : settings.backup_dir;
+  buffers.workers = static_cast<int>(effective_workers(settings));
+  buffers.effective_manifest_url = zenthor::effective_manifest_url(settings);
+  return buffers;
+}
+
+}  // namespace zenthor

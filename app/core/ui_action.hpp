@@ -1,0 +1,49 @@
+#pragma once
+
+#include <string>
+#include <variant>
+
+namespace zenthor {
+
+// A request a screen records while it is drawn; LauncherApp::apply carries it out right after
+// drawing, so no work ever starts in the middle of a frame's drawing.
+struct UiAction {
+  struct Download {
+    bool play_after = false;
+    friend bool operator==(const Download&, const Download&) = default;
+  };
+  struct DownloadExtraMaps {
+    friend bool operator==(const DownloadExtraMaps&, const DownloadExtraMaps&) = default;
+  };
+  struct Play {
+    friend bool operator==(const Play&, const Play&) = default;
+  };
+  struct MoveStraysAside {
+    friend bool operator==(const MoveStraysAside&, const MoveStraysAside&) = default;
+  };
+  struct Recheck {
+    friend bool operator==(const Recheck&, const Recheck&) = default;
+  };
+  struct CancelDownload {
+    friend bool operator==(const CancelDownload&, const CancelDownload&) = default;
+  };
+  struct OpenLink {
+    std::string url;
+    friend bool operator==(const OpenLink&, const OpenLink&) = default;
+  };
+  struct Copy {
+    std::string text;
+    friend bool operator==(const Copy&, const Copy&) = default;
+  };
+  struct OpenSettings {
+    friend bool operator==(const OpenSettings&, const OpenSettings&) = default;
+  };
+
+  std::variant<Download, DownloadExtraMaps, Play, MoveStraysAside, Recheck, CancelDownload,
+               OpenLink, Copy, OpenSettings>
+      value;
+
+  friend bool operator==(const UiAction&, const UiAction&) = default;
+};
+
+}  // namespace zenthor

@@ -1,0 +1,248 @@
+// The per-frame handling of the job threads' messages.
+
+#include <array>
+#include <charconv>
+#include <string_view>
+#include <type_traits>
+
+#include "app/core/launcher_app.hpp"
+#include "app/core/overloaded.hpp"
+#include "core/foundation/app_paths.hpp"
+#include "core/foundation/log.hpp"
+#include "core/foundation/version.hpp"
+#include "core/sync/local_paths.hpp"
+
+namespace zenthor {
+
+namespace {
+
+// A version text as (major, minor, patch): leading "v"s skipped, each piece's leading digits.
+std::array<std::uint64_t, 3> version_number(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && text.front() == 'v') text.remove_prefix(1);
+  std::array<std::uint64_t, 3> parts{};
+  for (auto& part : parts) {
+    const auto dot = text.find('.');
+    std::string_view piece = text.substr(0, dot);
+    std::size_t digits = 0;
+    while (digits < piece.size() && piece[digits] >= '0' && piece[digits] <= '9') ++digits;
+    if (std::from_chars(piece.data(), piece.data() + digits, part).ec != std::errc()) part = 0;
+    if (dot == std::string_view::npos) break;
+    text.remove_prefix(dot + 1);
+  }
+  return parts;
+}
+
+}  // namespace
+
+void LauncherApp::poll_workers() {
+  watch_game();
+  drain_check();
+  drain_abandoned_check();
+  drain_download();
+  drain_status_poller();
+  drain_launcher_update();
+  drain_cod4x();
+  drain_backup();
+}
+
+void LauncherApp::drain_check() {
+  auto* checking = state_.phase.get_if<AppPhase::Checking>();
+  if (!checking) return;
+  auto message = checking->results.try_recv();
+  if (!message) return;
+  finish_check(std::move(*message));
+}
+
+void LauncherApp::drain_abandoned_check() {
+  if (!abandoned_check_) return;
+  auto message = abandoned_check_->try_recv();
+  if (!message) return;
+  abandoned_check_.reset();
+  std::visit([this](auto& result) { state_.hash_cache = std::move(result.hash_cache); }, *message);
+}
+
+void LauncherApp::finish_check(CheckMessage message) {
+  std::visit([this](auto& result) { state_.hash_cache = std::move(result.hash_cache); }, message);
+
+  if (stale_check_) {
+    stale_check_ = false;
+    state_.phase.value = AppPhase::NoGameFolder{};
+    start_check();
+    return;
+  }
+
+  if (auto* failure = std::get_if<CheckFailure>(&message)) {
+    log_line("check failed: " + failure->message);
+    state_.phase.value = AppPhase::Failed{std::move(failure->message)};
+    return;
+  }
+
+  auto& outcome = std::get<CheckOutcome>(message);
+  log_line("check: " + std::to_string(outcome.plan.up_to_date) + " up to date, " +
+           std::to_string(outcome.plan.to_download.size()) + " to download, " +
+           std::to_string(outcome.plan.strays.size()) + " strays" +
+           (outcome.offline_note ? " (offline)" : ""));
+  restart_status_poller(outcome.manifest);
+  update_launcher_offer(outcome.manifest);
+  if (outcome.refreshed) {
+    set_status(StatusColour::Success, "The server folder changed, file list refreshed (" +
+                                          std::to_string(outcome.manifest.files.size()) +
+                                          " files)");
+  }
+  state_.phase.value = AppPhase::Ready{std::move(outcome.manifest), std::move(outcome.plan),
+                                       std::move(outcome.offline_note)};
+}
+
+void LauncherApp::drain_download() {
+  auto* downloading = state_.phase.get_if<AppPhase::Downloading>();
+  if (!downloading) return;
+  DownloadProgress& progress = downloading->progress;
+
+  std::optional<DownloadEvent::Finished> finished;
+  while (auto event = downloading->events.try_recv()) {
+    std::visit(
+        Overloaded{
+            [&](DownloadEvent::Started& started) {
+              progress.in_flight[started.path] = {started.resume_from, started.total};
+            },
+            [&](DownloadEvent::Progress& update) {
+              auto file = progress.in_flight.find(update.path);
+              if (file != progress.in_flight.end()) file->second.done = update.bytes;
+            },
+            [&](DownloadEvent::FileDone& done) {
+              auto file = progress.in_flight.find(done.path);
+              if (file != progress.in_flight.end()) {
+                progress.completed_bytes += file->second.total;
+                progress.in_flight.erase(file);
+              }
+              if (state_.hash_cache) {
+                const auto root = state_.files_root.value_or(std::filesystem::path());
+                state_.hash_cache->record(done.path, join_relative(root, done.path), done.sha256);
+              }
+              ++progress.files_done;
+            },
+            [&](DownloadEvent::FileFailed& failed) {
+              progress.in_flight.erase(failed.path);
+              log_line("failed " + failed.path + ": " + failed.message);
+              progress.failures.push_back({std::move(failed.path), std::move(failed.message)});
+            },
+            [&](DownloadEvent::Finished& end) { finished = end; },
+        },
+        event->value);
+  }
+  progress.rate.add(clock_.now(), progress.done_bytes());
+  if (!finished) return;
+
+  // A failed save is retried by the next check, which saves a cache that is still dirty.
+  if (state_.hash_cache) (void)state_.hash_cache->save(AppPaths::hash_cache_file());
+  log_line("download finished: ok=" + std::to_string(finished->ok) +
+           " failed=" + std::to_string(finished->failed) +
+           " cancelled=" + (finished->cancelled ? "true" : "false"));
+
+  if (finished->cancelled) {
+    set_status(StatusColour::Warning, "Download cancelled. Partial files resume next time.");
+    start_check();
+  } else if (progress.failures.empty()) {
+    set_status(StatusColour::Success, std::to_string(finished->ok) + " files updated");
+    if (progress.play_after) {
+      const Manifest manifest = progress.manifest;  // the phase changes below
+      play(manifest);
+    }
+    start_check();
+  } else {
+    const FailedFile& first = progress.failures.front();
+    const std::size_t failed = progress.failures.size();
+    std::string message = std::to_string(failed) + " of " + std::to_string(failed + finished->ok) +
+                          " files failed. First: " + first.path + " (" + first.message + ")";
+    state_.phase.value = AppPhase::Failed{std::move(message)};
+  }
+}
+
+void LauncherApp::restart_status_poller(const Manifest& manifest) {
+  std::string address = server_address(manifest);
+  auto& slot = state_.server_status;
+  const bool polling = !std::holds_alternative<ServerStatusSlot::Idle>(slot.value);
+  if (polling && slot.address == address) return;
+  slot.address = std::move(address);
+  slot.value = ServerStatusSlot::Asking{};
+}
+
+void LauncherApp::drain_status_poller() {
+  // The poller's results arrive here once the status queries are part of the launcher.
+}
+
+void LauncherApp::update_launcher_offer(const Manifest& manifest) {
+  auto& update = state_.launcher_update;
+  const auto& block = manifest.launcher;
+  if (!block || !(version_number(block->version) > version_number(kVersion))) {
+    update.value = LauncherUpdateState::None{};
+    update.offer.reset();
+    return;
+  }
+  const bool unchanged = !std::holds_alternative<LauncherUpdateState::None>(update.value) &&
+                         update.offer && *update.offer == *block;
+  if (unchanged) return;
+  log_line("launcher v" + block->version + " offered by the manifest");
+  update.offer = *block;
+  update.value = LauncherUpdateState::Offered{};
+}
+
+void LauncherApp::drain_launcher_update() {
+  auto* downloading = std::get_if<LauncherUpdateState::Downloading>(&state_.launcher_update.value);
+  if (!downloading) return;
+  std::optional<LauncherUpdateState::Ready> ready;
+  std::optional<LauncherUpdateState::Failed> failed;
+  while (auto event = downloading->events.try_recv()) {
+    std::visit(
+        Overloaded{
+            [&](DownloadEvent::Started& started) { downloading->bytes_done = started.resume_from; },
+            [&](DownloadEvent::Progress& update) { downloading->bytes_done = update.bytes; },
+            [&](DownloadEvent::FileDone&) {
+              ready = LauncherUpdateState::Ready{downloading->target};
+            },
+            [&](DownloadEvent::FileFailed& failure) {
+              failed = LauncherUpdateState::Failed{failure.message};
+            },
+            [](DownloadEvent::Finished&) {},
+        },
+        event->value);
+    if (ready || failed) break;
+  }
+  if (ready) {
+    log_line("launcher update ready at " + ready->path.string());
+    state_.launcher_update.value = std::move(*ready);
+  } else if (failed) {
+    log_line("launcher update failed: " + failed->message);
+    state_.launcher_update.value = std::move(*failed);
+  }
+}
+
+void LauncherApp::drain_cod4x() {
+  auto& install = state_.cod4x_install;
+  if (auto* downloading = std::get_if<Cod4xInstallState::Downloading>(&install.value)) {
+    std::optional<std::string> failure;
+    while (auto event = downloading->events.try_recv()) {
+      if (auto* started = std::get_if<DownloadEvent::Started>(&event->value)) {
+        downloading->bytes_done = started->resume_from;
+      } else if (auto* update = std::get_if<DownloadEvent::Progress>(&event->value)) {
+        downloading->bytes_done = update->bytes;
+      } else if (auto* failed = std::get_if<DownloadEvent::FileFailed>(&event->value)) {
+        failure = failed->message;
+        break;
+      }
+    }
+    if (failure) {
+      log_line("CoD4x installer failed: " + *failure);
+      install.value = Cod4xInstallState::Failed{std::move(*failure)};
+    }
+  }
+}
+
+void LauncherApp::drain_backup() {
+  if (auto* running = std::get_if<BackupState::Running>(&state_.backup.value)) {
+    running->rate.add(clock_.now(), running->bytes_done);
+  }
+}
+
+}  // namespace zenthor

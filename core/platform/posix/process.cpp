@@ -1,0 +1,127 @@
+#include "core/platform/process.hpp"
+
+#include <signal.h>
+#include <spawn.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <fstream>
+#include <thread>
+#include <utility>
+
+#include <sys/wait.h>
+
+extern char** environ;
+
+namespace zenthor::platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::uint32_t kSignalDeathBase = 0x80000000u;
+
+// A Windows program: the file begins with the DOS header's "MZ".
+bool is_windows_program(const fs::path& program) {
+  std::ifstream in(program, std::ios::binary);
+  char magic[2] = {};
+  return in.read(magic, 2) && magic[0] == 'M' && magic[1] == 'Z';
+}
+
+// Spawns `argv[0]`-style argument lists; `search_path` looks the program up in PATH.
+int spawn(const std::string& program, const std::vector<std::string>& args,
+          const std::optional<fs::path>& working_dir, bool search_path, pid_t& pid) {
+  std::vector<char*> argv;
+  argv.reserve(args.size() + 1);
+  for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (working_dir) posix_spawn_file_actions_addchdir_np(&actions, working_dir->c_str());
+
+  // The child starts with no blocked signals and default handling, whatever this process set.
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  sigset_t none;
+  sigemptyset(&none);
+  posix_spawnattr_setsigmask(&attr, &none);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  posix_spawnattr_setsigdefault(&attr, &defaults);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+  int rc = search_path ? posix_spawnp(&pid, program.c_str(), &actions, &attr, argv.data(), environ)
+                       : posix_spawn(&pid, program.c_str(), &actions, &attr, argv.data(), environ);
+  posix_spawnattr_destroy(&attr);
+  posix_spawn_file_actions_destroy(&actions);
+  return rc;
+}
+
+// Waits for a process we no longer watch, on a thread of its own, so it leaves no zombie.
+void reap_in_background(pid_t pid) {
+  std::thread([pid] {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  }).detach();
+}
+
+}  // namespace
+
+ChildProcess::~ChildProcess() { release(); }
+
+ChildProcess::ChildProcess(ChildProcess&& other) noexcept : pid_(std::exchange(other.pid_, 0)) {}
+
+ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
+  if (this != &other) {
+    release();
+    pid_ = std::exchange(other.pid_, 0);
+  }
+  return *this;
+}
+
+std::expected<std::optional<std::uint32_t>, std::error_code> ChildProcess::try_wait() {
+  if (pid_ <= 0) return std::unexpected(std::make_error_code(std::errc::no_child_process));
+  int status = 0;
+  pid_t rc;
+  do {
+    rc = ::waitpid(static_cast<pid_t>(pid_), &status, WNOHANG);
+  } while (rc < 0 && errno == EINTR);
+  if (rc < 0) return std::unexpected(std::error_code(errno, std::generic_category()));
+  if (rc == 0) return std::optional<std::uint32_t>();
+  if (WIFEXITED(status)) {
+    pid_ = 0;
+    return std::optional<std::uint32_t>(static_cast<std::uint32_t>(WEXITSTATUS(status)));
+  }
+  if (WIFSIGNALED(status)) {
+    pid_ = 0;
+    return std::optional<std::uint32_t>(kSignalDeathBase +
+                                        static_cast<std::uint32_t>(WTERMSIG(status)));
+  }
+  return std::optional<std::uint32_t>();  // stopped or continued: still there
+}
+
+void ChildProcess::release() {
+  if (pid_ > 0) reap_in_background(static_cast<pid_t>(pid_));
+  pid_ = 0;
+}
+
+std::expected<ChildProcess, std::error_code> start_process(const ProcessSpec& spec) {
+  std::error_code ec;
+  fs::path program = fs::absolute(spec.program, ec);
+  if (ec) return std::unexpected(ec);
+
+  std::vector<std::string> args{program.string()};
+  args.insert(args.end(), spec.args.begin(), spec.args.end());
+  pid_t pid = 0;
+  int rc = spawn(program.string(), args, spec.working_dir, false, pid);
+  if ((rc == EACCES || rc == ENOEXEC) && is_windows_program(program)) {
+    args.insert(args.begin(), "wine");
+    rc = spawn("wine", args, spec.working_dir, true, pid);
+  }
+  if (rc != 0) return std::unexpected(std::error_code(rc, std::generic_category()));
+  return ChildProcess(pid);
+}
+
+}  // namespace zenthor::platform

@@ -1,0 +1,59 @@
+#pragma once
+
+// Starting other programs and asking, without waiting, whether they have ended.
+//
+// On Windows a program is started with CreateProcess. On Linux (where the game runs through Wine
+// or Proton) a program is started with posix_spawn; a Windows program (a file beginning with the
+// bytes "MZ") that cannot be executed directly is started as `wine <program> <arguments...>`.
+// Exit status: the exit code of a normal end; a death by signal N is reported as the code
+// 0x80000000 + N, so it reads like the exception codes a crashed Windows program ends with
+// (top bit set).
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <vector>
+
+namespace zenthor::platform {
+
+struct ProcessSpec {
+  std::filesystem::path program;
+  std::vector<std::string> args;  // not including the program itself
+  std::optional<std::filesystem::path> working_dir;
+};
+
+// A started program. Move-only. Dropping it (or calling release) stops watching the program
+// without stopping it.
+class ChildProcess {
+ public:
+  ChildProcess() = default;
+  explicit ChildProcess(long pid) : pid_(pid) {}
+  ~ChildProcess();
+  ChildProcess(ChildProcess&& other) noexcept;
+  ChildProcess& operator=(ChildProcess&& other) noexcept;
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+
+  // The process id; 0 once released or ended.
+  long pid() const { return pid_; }
+  bool held() const { return pid_ > 0; }
+
+  // Never waits: nothing while the program runs, its exit status once it has ended (the
+  // process is then no longer held), or the system's error when the question fails.
+  std::expected<std::optional<std::uint32_t>, std::error_code> try_wait();
+
+  // Stops watching the program; it keeps running.
+  void release();
+
+ private:
+  long pid_ = 0;
+};
+
+// Starts `spec.program` with its arguments in its working folder; standard streams and the
+// environment are inherited.
+std::expected<ChildProcess, std::error_code> start_process(const ProcessSpec& spec);
+
+}  // namespace zenthor::platform
