@@ -1,0 +1,131 @@
+#include "core/sync/download_run.hpp"
+
+#include <algorithm>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "core/manifest/http_client.hpp"
+#include "core/sync/download_one.hpp"
+
+namespace zenthor {
+
+namespace {
+
+constexpr std::size_t kMaxWorkers = 16;
+
+// What the threads of one run hold jointly; released when the last of them ends.
+struct RunQueue {
+  std::mutex queue_mutex;
+  std::deque<FileEntry> queue;
+  std::mutex done_mutex;
+  std::size_t done = 0;
+  std::mutex failed_mutex;
+  std::size_t failed = 0;
+
+  std::optional<FileEntry> take() {
+    std::lock_guard lock(queue_mutex);
+    if (queue.empty()) return std::nullopt;
+    FileEntry job = std::move(queue.front());
+    queue.pop_front();
+    return job;
+  }
+  void count_done() {
+    std::lock_guard lock(done_mutex);
+    ++done;
+  }
+  void count_failed() {
+    std::lock_guard lock(failed_mutex);
+    ++failed;
+  }
+  std::size_t done_count() {
+    std::lock_guard lock(done_mutex);
+    return done;
+  }
+  std::size_t failed_count() {
+    std::lock_guard lock(failed_mutex);
+    return failed;
+  }
+};
+
+void run_worker(DownloadContext context, std::shared_ptr<RunQueue> run) {
+  try {
+    HttpClient client = http_client();
+    while (!context.cancel.is_cancelled()) {
+      std::optional<FileEntry> job = run->take();
+      if (!job) return;
+      auto digest = download_one(context, client, *job);
+      if (digest) {
+        run->count_done();
+        context.events.send(DownloadEvent{DownloadEvent::FileDone{job->path, std::move(*digest)}});
+      } else {
+        run->count_failed();
+        context.events.send(
+            DownloadEvent{DownloadEvent::FileFailed{job->path, digest.error().to_string()}});
+      }
+    }
+  } catch (...) {
+    // A worker that breaks stops taking jobs; the coordinator still reports the run.
+  }
+}
+
+// Reports every queued job as failed when no worker could be started.
+void fail_all(RunQueue& run, const Sender<DownloadEvent>& events, const std::string& message) {
+  while (auto job = run.take()) {
+    run.count_failed();
+    events.send(DownloadEvent{DownloadEvent::FileFailed{job->path, message}});
+  }
+}
+
+// Starts the workers, waits for each in the order started, then sends Finished. Starting the
+// workers here means that a run whose threads cannot all be created still ends with Finished.
+void run_coordinator(DownloadContext context, std::size_t workers, std::shared_ptr<RunQueue> run) {
+  std::vector<std::thread> threads;
+  std::optional<Error> start_error;
+  for (std::size_t i = 0; i < workers; ++i) {
+    try {
+      threads.emplace_back(run_worker, context, run);
+    } catch (const std::system_error& error) {
+      start_error = Error::system(error.code()).context("start download worker");
+      break;  // the workers already running share the queue
+    }
+  }
+  if (threads.empty() && start_error) fail_all(*run, context.events, start_error->to_string());
+
+  for (auto& thread : threads) thread.join();
+  DownloadEvent::Finished finished{run->done_count(), run->failed_count(),
+                                   context.cancel.is_cancelled()};
+  // Nothing of the run outlives the last message but this thread's own end.
+  threads.clear();
+  run.reset();
+  context.events.send(DownloadEvent{finished});
+}
+
+}  // namespace
+
+void start_download_run(DownloadRequest request, Sender<DownloadEvent> events, CancelFlag cancel) {
+  const std::size_t workers = std::clamp<std::size_t>(request.workers, 1, kMaxWorkers);
+  auto run = std::make_shared<RunQueue>();
+  run->queue.assign(std::make_move_iterator(request.jobs.begin()),
+                    std::make_move_iterator(request.jobs.end()));
+  DownloadContext context{.dest_dir = std::move(request.dest_dir),
+                          .mirrors = std::move(request.mirrors),
+                          .executable = request.executable,
+                          .cancel = std::move(cancel),
+                          .events = std::move(events)};
+  try {
+    std::thread(run_coordinator, context, workers, run).detach();
+  } catch (const std::system_error& error) {
+    // Without any thread the run ends here, still with one message per job and Finished.
+    fail_all(*run, context.events,
+             Error::system(error.code()).context("start download run").to_string());
+    context.events.send(DownloadEvent{
+        DownloadEvent::Finished{0, run->failed_count(), context.cancel.is_cancelled()}});
+  }
+}
+
+}  // namespace zenthor

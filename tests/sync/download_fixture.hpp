@@ -1,0 +1,129 @@
+#pragma once
+
+// Shared pieces of the download tests: file contents and digests, a throwaway profile with a
+// destination folder, a loopback mirror and the event channel of a run.
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <variant>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <openssl/evp.h>
+
+#include "core/foundation/cancel_flag.hpp"
+#include "core/foundation/channel.hpp"
+#include "core/manifest/http_client.hpp"
+#include "core/manifest/manifest.hpp"
+#include "core/sync/download_event.hpp"
+#include "core/sync/download_one.hpp"
+#include "tests/support/mirror_server.hpp"
+#include "tests/support/temp_profile.hpp"
+
+namespace zenthor::test {
+
+// Deterministic bytes that differ with the seed, so a mixed-up file shows.
+inline std::string file_content(std::size_t size, unsigned seed = 1) {
+  std::string bytes(size, '\0');
+  std::uint32_t state = 2166136261u ^ seed;
+  for (auto& byte : bytes) {
+    state = state * 1664525u + 1013904223u;
+    byte = static_cast<char>(state >> 24);
+  }
+  return bytes;
+}
+
+inline std::string sha256_hex(const std::string& bytes) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr);
+  static const char* hex = "0123456789abcdef";
+  std::string text;
+  for (unsigned int i = 0; i < length; ++i) {
+    text += hex[digest[i] >> 4];
+    text += hex[digest[i] & 15];
+  }
+  return text;
+}
+
+inline FileEntry entry_for(const std::string& path, const std::string& content) {
+  return FileEntry{.path = path, .size = content.size(), .sha256 = sha256_hex(content)};
+}
+
+inline std::uintmax_t size_or_zero(const std::filesystem::path& path) {
+  std::error_code ec;
+  auto size = std::filesystem::file_size(path, ec);
+  return ec ? 0 : size;
+}
+
+// Polls `condition` until it holds or a generous deadline passes (slow, loaded machines).
+inline bool eventually(const std::function<bool()>& condition,
+                       std::chrono::seconds deadline = std::chrono::seconds(60)) {
+  auto until = std::chrono::steady_clock::now() + deadline;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+class DownloadFixture : public ::testing::Test {
+ protected:
+  DownloadFixture() {
+    // Short enough that a stalled test ends soon, long enough for a loaded machine.
+    set_http_profile_for_tests({.user_agent = "zenthor-tests",
+                                .connect_timeout = std::chrono::seconds(10),
+                                .idle_timeout = std::chrono::seconds(20),
+                                .extra_ca_pem = {}});
+  }
+  ~DownloadFixture() override { reset_http_profile(); }
+
+  DownloadContext context_for(std::vector<std::string> mirrors, bool executable = false) {
+    return DownloadContext{.dest_dir = dest,
+                           .mirrors = std::move(mirrors),
+                           .executable = executable,
+                           .cancel = cancel,
+                           .events = channel.first};
+  }
+
+  Result<std::string> fetch(const FileEntry& job, std::vector<std::string> mirrors,
+                            bool executable = false) {
+    HttpClient client = http_client();
+    return download_one(context_for(std::move(mirrors), executable), client, job);
+  }
+
+  // Every message queued so far.
+  std::vector<DownloadEvent> drain() {
+    std::vector<DownloadEvent> events;
+    while (auto event = channel.second.try_recv()) events.push_back(std::move(*event));
+    return events;
+  }
+
+  template <typename T>
+  static std::vector<T> only(const std::vector<DownloadEvent>& events) {
+    std::vector<T> picked;
+    for (const auto& event : events) {
+      if (auto* value = std::get_if<T>(&event.value)) picked.push_back(*value);
+    }
+    return picked;
+  }
+
+  std::filesystem::path destination(const std::string& path) const {
+    return dest / std::filesystem::path(path);
+  }
+  std::filesystem::path partial(const std::string& path) const {
+    return destination(path + ".part");
+  }
+
+  TempProfile profile;
+  std::filesystem::path dest = profile.root() / "game" / "mods-base";
+  MirrorServer server;
+  CancelFlag cancel;
+  std::pair<Sender<DownloadEvent>, Receiver<DownloadEvent>> channel = make_channel<DownloadEvent>();
+};
+
+}  // namespace zenthor::test

@@ -1,0 +1,445 @@
+#include "core/sync/download_one.hpp"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "tests/sync/download_fixture.hpp"
+
+namespace zenthor {
+namespace {
+
+namespace fs = std::filesystem;
+using test::MirrorBehaviour;
+using test::MirrorFile;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+const std::string kPath = "mods/zenthor/z_weapons.iwd";
+const std::string kChanged =
+    " (the server's files changed, the host needs to rebuild the file list)";
+
+std::string replace_all(std::string text, const std::string& from, const std::string& to) {
+  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at)) {
+    text.replace(at, from.size(), to);
+    at += to.size();
+  }
+  return text;
+}
+
+// One mirror answering one 100-byte file in its own way.
+struct MirrorCase {
+  const char* name;
+  std::string partial = {};  // what the ".part" file holds before the download ("" = no file)
+  MirrorFile served = {};
+  std::string error = {};  // "" = the file ends up in place; "{url}" stands for the file's URL
+  bool error_is_prefix = false;
+  std::optional<std::string> range = std::nullopt;  // the Range header the mirror saw
+  std::optional<std::uint64_t> started =
+      std::nullopt;                  // resume_from of Started; nothing = no Started
+  std::uintmax_t partial_after = 0;  // bytes left in the ".part" file after a failure
+};
+
+const std::string kContent = test::file_content(100);
+
+MirrorFile serve(std::string content, MirrorBehaviour behaviour = MirrorBehaviour::Normal,
+                 std::size_t limit = 0, int status = 404) {
+  return MirrorFile{
+      .content = std::move(content), .behaviour = behaviour, .limit = limit, .status = status};
+}
+
+std::vector<MirrorCase> mirror_cases() {
+  return {
+      {.name = "ResumesFromThePartialFile",
+       .partial = kContent.substr(0, 40),
+       .served = serve(kContent),
+       .range = "bytes=40-",
+       .started = 40},
+      {.name = "MirrorIgnoringRangeRestartsFromZero",
+       .partial = kContent.substr(0, 40),
+       .served = serve(kContent, MirrorBehaviour::IgnoreRange),
+       .range = "bytes=40-",
+       .started = 0},
+      {.name = "PartialAsLongAsTheFileIsFetchedAgain",
+       .partial = test::file_content(100, 7),
+       .served = serve(kContent),
+       .started = 0},
+      {.name = "PartialLongerThanTheFileIsFetchedAgain",
+       .partial = test::file_content(130, 7),
+       .served = serve(kContent),
+       .started = 0},
+      {.name = "PartialAnswerWithoutRangeRequest",
+       .served = serve(kContent, MirrorBehaviour::PartialWithoutRange),
+       .error = "GET {url} returned HTTP 206"},
+      {.name = "MoreBytesThanListed",
+       .served = serve(kContent + "x"),
+       .error = kPath + " is larger than the file list says" + kChanged,
+       .started = 0,
+       .partial_after = 101},
+      {.name = "CleanEndAfterSixtyBytes",
+       .served = serve(kContent.substr(0, 60)),
+       .error = "got 60 bytes, expected 100",
+       .started = 0},
+      {.name = "ConnectionClosedBeforeTheAnnouncedLength",
+       .served = serve(kContent, MirrorBehaviour::EndEarly, 60),
+       .error = "read from mirror: ",
+       .error_is_prefix = true,
+       .started = 0,
+       .partial_after = 60},
+      {.name = "NotFound",
+       .served = serve(kContent, MirrorBehaviour::Status, 0, 404),
+       .error = "GET {url} returned HTTP 404"},
+      {.name = "ServerError",
+       .served = serve(kContent, MirrorBehaviour::Status, 0, 503),
+       .error = "GET {url} returned HTTP 503"},
+      {.name = "RedirectIsNotFollowed",
+       .served = serve(kContent, MirrorBehaviour::Status, 0, 302),
+       .error = "GET {url} returned HTTP 302"},
+      {.name = "WrongDigest",
+       .served = serve(test::file_content(100, 2)),
+       .error = kPath + " does not match the file list" + kChanged,
+       .started = 0},
+      {.name = "StallMidBody",
+       .served = serve(kContent, MirrorBehaviour::Stall, 30),
+       .error = "read from mirror: ",
+       .error_is_prefix = true,
+       .started = 0,
+       .partial_after = 30},
+  };
+}
+
+class DownloadOneMirror : public test::DownloadFixture,
+                          public ::testing::WithParamInterface<MirrorCase> {};
+
+TEST_P(DownloadOneMirror, ReplacesTheDestinationOnlyWithAVerifiedFile) {
+  const MirrorCase& c = GetParam();
+  if (c.served.behaviour == MirrorBehaviour::Stall) {
+    set_http_profile_for_tests({.user_agent = "zenthor-tests",
+                                .connect_timeout = std::chrono::seconds(10),
+                                .idle_timeout = std::chrono::seconds(1),
+                                .extra_ca_pem = {}});
+  }
+  server.put(kPath, c.served);
+  test::write_file(destination(kPath), "old contents");
+  if (!c.partial.empty()) test::write_file(partial(kPath), c.partial);
+  const std::string mirror = server.base_url();
+  const std::string url = mirror + "/" + kPath;
+
+  auto result = fetch(test::entry_for(kPath, kContent), {mirror});
+
+  auto requests = server.requests_for(kPath);
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].range, c.range);
+  auto events = drain();
+  auto started = only<DownloadEvent::Started>(events);
+  if (c.started) {
+    EXPECT_THAT(started, ElementsAre(DownloadEvent::Started{kPath, 100, *c.started}));
+  } else {
+    EXPECT_TRUE(started.empty());
+  }
+
+  if (c.error.empty()) {
+    ASSERT_TRUE(result.has_value()) << result.error().to_string();
+    EXPECT_EQ(*result, test::sha256_hex(kContent));
+    EXPECT_EQ(test::read_file_text(destination(kPath)), kContent);
+    EXPECT_FALSE(fs::exists(partial(kPath)));
+    auto progress = only<DownloadEvent::Progress>(events);
+    ASSERT_FALSE(progress.empty());
+    EXPECT_EQ(progress.back(), (DownloadEvent::Progress{kPath, 100}));
+    return;
+  }
+  ASSERT_FALSE(result.has_value());
+  const std::string expected = "mirror " + mirror + ": " + replace_all(c.error, "{url}", url);
+  if (c.error_is_prefix) {
+    EXPECT_THAT(result.error().to_string(), StartsWith(expected));
+  } else {
+    EXPECT_EQ(result.error().to_string(), expected);
+  }
+  EXPECT_EQ(test::read_file_text(destination(kPath)), "old contents");
+  if (c.partial_after > 0) {
+    EXPECT_EQ(test::size_or_zero(partial(kPath)), c.partial_after);
+    EXPECT_EQ(test::read_file_text(partial(kPath)), (kContent + "x").substr(0, c.partial_after));
+  } else if (c.partial.empty()) {
+    EXPECT_FALSE(fs::exists(partial(kPath)));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DownloadOneMirror, ::testing::ValuesIn(mirror_cases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A mirror that fails leaves the partial file as it is; the next one resumes from it or starts
+// over, by the partial file's length.
+class DownloadOneFallback : public test::DownloadFixture {
+ protected:
+  test::MirrorServer second;
+};
+
+TEST_F(DownloadOneFallback, NextMirrorResumesWhereTheFirstEnded) {
+  server.put(kPath, serve(kContent, MirrorBehaviour::EndEarly, 60));
+  second.put(kPath, kContent);
+
+  auto result = fetch(test::entry_for(kPath, kContent), {server.base_url(), second.base_url()});
+
+  ASSERT_TRUE(result.has_value()) << result.error().to_string();
+  EXPECT_EQ(test::read_file_text(destination(kPath)), kContent);
+  auto requests = second.requests_for(kPath);
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].range, "bytes=60-");
+  EXPECT_THAT(
+      only<DownloadEvent::Started>(drain()),
+      ElementsAre(DownloadEvent::Started{kPath, 100, 0}, DownloadEvent::Started{kPath, 100, 60}));
+}
+
+TEST_F(DownloadOneFallback, NextMirrorStartsOverAfterTooManyBytes) {
+  server.put(kPath, kContent + "x");
+  second.put(kPath, kContent);
+
+  auto result = fetch(test::entry_for(kPath, kContent), {server.base_url(), second.base_url()});
+
+  ASSERT_TRUE(result.has_value()) << result.error().to_string();
+  EXPECT_EQ(test::read_file_text(destination(kPath)), kContent);
+  auto requests = second.requests_for(kPath);
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].range, std::nullopt);
+}
+
+TEST_F(DownloadOneFallback, NextMirrorAfterAnUnaskedPartialAnswer) {
+  server.put(kPath, serve(kContent, MirrorBehaviour::PartialWithoutRange));
+  second.put(kPath, kContent);
+
+  auto result = fetch(test::entry_for(kPath, kContent), {server.base_url(), second.base_url()});
+
+  ASSERT_TRUE(result.has_value()) << result.error().to_string();
+  EXPECT_EQ(test::read_file_text(destination(kPath)), kContent);
+}
+
+TEST_F(DownloadOneFallback, BothMirrorsWrongFailsWithTheSecondsMessage) {
+  server.put(kPath, test::file_content(100, 2));
+  second.put(kPath, test::file_content(100, 3));
+  test::write_file(destination(kPath), "old contents");
+
+  auto result = fetch(test::entry_for(kPath, kContent), {server.base_url(), second.base_url()});
+
+  ASSERT_FALSE(result.has_value());
+  EXPECT_EQ(result.error().to_string(), "mirror " + second.base_url() + ": " + kPath +
+                                            " does not match the file list" + kChanged);
+  EXPECT_FALSE(fs::exists(partial(kPath)));
+  EXPECT_EQ(test::read_file_text(destination(kPath)), "old contents");
+}
+
+TEST_F(DownloadOneFallback, MirrorTextIsKeptAsWrittenAndTrailingSlashesDropped) {
+  second.put(kPath, kContent);
+  // "HTTP://" in capitals with three trailing slashes is still a web base.
+  std::string base = second.base_url();
+  std::string written = "HTTP://" + base.substr(std::string("http://").size()) + "///";
+
+  auto result = fetch(test::entry_for(kPath, kContent), {"http://127.0.0.1:1", written});
+
+  ASSERT_TRUE(result.has_value()) << result.error().to_string();
+  ASSERT_EQ(second.requests_for(kPath).size(), 1u);
+}
+
+TEST_F(DownloadOneFallback, UnreachableMirrorNamesTheRequest) {
+  auto result = fetch(test::entry_for(kPath, kContent), {"http://127.0.0.1:1"});
+
+  ASSERT_FALSE(result.has_value());
+  EXPECT_THAT(result.error().to_string(),
+              StartsWith("mirror http://127.0.0.1:1: GET http://127.0.0.1:1/" + kPath + ": "));
+}
+
+using DownloadOne = test::DownloadFixture;
+
+TEST_F(DownloadOne, NoMirrorsConfigured) {
+  auto result = fetch(test::entry_for(kPath, kContent), {});
+  ASSERT_FALSE(result.has_value());
+  EXPECT_EQ(result.error().to_string(), "no mirrors configured");
+}
+
+TEST_F(DownloadOne, EmptyFile) {
+  server.put(kPath, "");
+  auto result = fetch(test::entry_for(kPath, ""), {server.base_url()});
+  ASSERT_TRUE(result.has_value()) << result.error().to_string();
+  EXPECT_TRUE(fs::exists(destination(kPath)));
+  EXPECT_EQ(test::size_or_zero(destination(kPath)), 0u);
+}
+
+TEST_F(DownloadOne, LocalFolderMirrorCopiesAndNeverResumes) {
+  fs::path folder = profile.root() / "server files";
+  test::write_file(folder / "mods" / "zenthor" / "z_weapons.iwd", kContent);
+  test::write_file(partial(kPath), kContent.substr(0, 40));
+
+  auto result = fetch(test::entry_for(kPath, kContent), {"file://" + folder.string()});
+
+  ASSERT_TRUE(result.has_value()) << result.error().to_string();
+  EXPECT_EQ(test::read_file_text(destination(kPath)), kContent);
+  auto events = drain();
+  EXPECT_THAT(only<DownloadEvent::Started>(events),
+              ElementsAre(DownloadEvent::Started{kPath, 100, 0}));
+  EXPECT_EQ(only<DownloadEvent::Progress>(events).back(), (DownloadEvent::Progress{kPath, 100}));
+}
+
+TEST_F(DownloadOne, LocalFolderWithoutTheFileFallsBackToTheWeb) {
+  fs::path folder = profile.root() / "empty server";
+  fs::create_directories(folder);
+  server.put(kPath, kContent);
+
+  auto only_local = fetch(test::entry_for(kPath, kContent), {folder.string()});
+  ASSERT_FALSE(only_local.has_value());
+  EXPECT_THAT(only_local.error().to_string(),
+              StartsWith("mirror " + folder.string() + ": open " +
+                         (folder / "mods" / "zenthor" / "z_weapons.iwd").string() + ": "));
+
+  auto result = fetch(test::entry_for(kPath, kContent), {folder.string(), server.base_url()});
+  ASSERT_TRUE(result.has_value()) << result.error().to_string();
+  EXPECT_EQ(test::read_file_text(destination(kPath)), kContent);
+}
+
+// The job is refused before any request is made and before anything is written.
+struct JobCase {
+  const char* name;
+  FileEntry job;
+  bool executable;
+  std::string error;  // "" = accepted
+};
+
+class DownloadOneJob : public test::DownloadFixture,
+                       public ::testing::WithParamInterface<JobCase> {};
+
+TEST_P(DownloadOneJob, IsCheckedFirst) {
+  const JobCase& c = GetParam();
+  server.put(c.job.path, kContent);
+
+  auto result = fetch(c.job, {server.base_url()}, c.executable);
+
+  if (c.error.empty()) {
+    ASSERT_TRUE(result.has_value()) << result.error().to_string();
+    EXPECT_EQ(test::read_file_text(dest / c.job.path), kContent);
+    return;
+  }
+  ASSERT_FALSE(result.has_value());
+  EXPECT_THAT(result.error().to_string(), HasSubstr(c.error));
+  EXPECT_TRUE(server.requests().empty());
+  EXPECT_FALSE(fs::exists(dest));
+}
+
+FileEntry job(std::string path, std::string digest = test::sha256_hex(kContent)) {
+  return FileEntry{.path = std::move(path), .size = 100, .sha256 = std::move(digest)};
+}
+
+std::string upper(std::string text) {
+  for (auto& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DownloadOneJob,
+    ::testing::Values(
+        JobCase{"DigestTooShort", job(kPath, std::string(63, 'a')), false, "invalid SHA256 digest"},
+        JobCase{"DigestNotHex", job(kPath, std::string(63, 'a') + "g"), false,
+                "invalid SHA256 digest"},
+        JobCase{"DigestInCapitals", job(kPath, upper(test::sha256_hex(kContent))), false, ""},
+        JobCase{"PathOutsideTheModFolder", job("mods/other/x.iwd"), false,
+                "client files must be inside mods/zenthor"},
+        JobCase{"PathClimbingOut", job("mods/zenthor/../../x.iwd"), false, "client files"},
+        JobCase{"ExecutableInCapitals", job("Setup.EXE"), true, ""},
+        JobCase{"ExecutableMsi", job("setup.msi"), true, "invalid executable file name"},
+        JobCase{"ExecutableInAFolder", job("dir/setup.exe"), true, "invalid executable file name"},
+        JobCase{"ClientFileInExecutableMode", job(kPath), true, "invalid executable file name"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DownloadOne, DestinationThroughALinkIsRefusedBeforeAnythingIsWritten) {
+  fs::path elsewhere = profile.root() / "elsewhere";
+  fs::create_directories(elsewhere);
+  fs::create_directories(dest / "mods");
+  fs::create_directory_symlink(elsewhere, dest / "mods" / "zenthor");
+  server.put(kPath, kContent);
+
+  auto result = fetch(test::entry_for(kPath, kContent), {server.base_url()});
+
+  ASSERT_FALSE(result.has_value());
+  EXPECT_EQ(result.error().to_string(),
+            "download destination contains a link: " + (dest / "mods" / "zenthor").string());
+  EXPECT_TRUE(server.requests().empty());
+  EXPECT_TRUE(fs::is_empty(elsewhere));
+}
+
+TEST_F(DownloadOne, PartialFileThatIsALinkIsRefused) {
+  fs::path target = profile.root() / "target";
+  test::write_file(target, "keep me");
+  fs::create_directories(destination(kPath).parent_path());
+  fs::create_symlink(target, partial(kPath));
+  server.put(kPath, kContent);
+
+  auto result = fetch(test::entry_for(kPath, kContent), {server.base_url()});
+
+  ASSERT_FALSE(result.has_value());
+  EXPECT_THAT(result.error().to_string(), StartsWith("download destination contains a link: "));
+  EXPECT_EQ(test::read_file_text(target), "keep me");
+}
+
+// Cancelling while a mirror dribbles a file: the bytes received stay in the partial file.
+class DownloadOneCancel : public test::DownloadFixture {
+ protected:
+  const std::string big = test::file_content(4 << 20, 5);
+
+  void SetUp() override {
+    server.put(
+        kPath,
+        MirrorFile{.content = big, .chunk = 16 * 1024, .pause = std::chrono::milliseconds(10)});
+  }
+
+  // Runs the download on a thread and cancels once bytes have reached the partial file.
+  Result<std::string> fetch_and_cancel(std::vector<std::string> mirrors) {
+    std::optional<Result<std::string>> result;
+    std::thread worker([&] { result = fetch(test::entry_for(kPath, big), mirrors); });
+    bool receiving = test::eventually([&] { return test::size_or_zero(partial(kPath)) > 0; });
+    cancel.cancel();
+    worker.join();
+    EXPECT_TRUE(receiving);
+    return std::move(*result);
+  }
+
+  void expect_partial_kept() {
+    auto kept = test::read_file_text(partial(kPath));
+    EXPECT_GT(kept.size(), 0u);
+    EXPECT_LT(kept.size(), big.size());
+    EXPECT_EQ(kept, big.substr(0, kept.size()));
+    for (auto& progress : only<DownloadEvent::Progress>(drain())) {
+      EXPECT_LE(progress.bytes, kept.size());
+    }
+    EXPECT_FALSE(fs::exists(destination(kPath)));
+  }
+};
+
+TEST_F(DownloadOneCancel, FromTheOnlyMirrorNamesTheMirror) {
+  auto result = fetch_and_cancel({server.base_url()});
+  ASSERT_FALSE(result.has_value());
+  EXPECT_EQ(result.error().to_string(), "mirror " + server.base_url() + ": cancelled");
+  expect_partial_kept();
+}
+
+TEST_F(DownloadOneCancel, WithAMirrorLeftDoesNotTryIt) {
+  test::MirrorServer second;
+  second.put(kPath, big);
+  auto result = fetch_and_cancel({server.base_url(), second.base_url()});
+  ASSERT_FALSE(result.has_value());
+  EXPECT_EQ(result.error().to_string(), "cancelled");
+  EXPECT_TRUE(second.requests().empty());
+  expect_partial_kept();
+}
+
+TEST_F(DownloadOneCancel, BeforeTheStartTriesNoMirror) {
+  cancel.cancel();
+  auto result = fetch(test::entry_for(kPath, big), {server.base_url()});
+  ASSERT_FALSE(result.has_value());
+  EXPECT_EQ(result.error().to_string(), "cancelled");
+  EXPECT_TRUE(server.requests().empty());
+}
+
+}  // namespace
+}  // namespace zenthor
