@@ -18,7 +18,8 @@ enum class ItemKind {
 };
 
 struct FolderItem {
-  std::string name;  // the name's bytes as stored (UTF-8 on Windows; any bytes on Linux)
+  std::string name;          // UTF-8 when `unicode_name`; otherwise the raw bytes as stored
+  bool unicode_name = true;  // false for a name that is not valid Unicode (UTF-8 on Linux)
   ItemKind kind = ItemKind::Other;
 };
 

@@ -1,0 +1,211 @@
+#include "core/sync/scan_plan.hpp"
+
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+
+#include "core/sync/file_hash.hpp"
+#include "tests/support/temp_profile.hpp"
+
+namespace zenthor {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char kOtherDigest[] = "1111111111111111111111111111111111111111111111111111111111111111";
+
+std::vector<std::string> paths_of(const std::vector<FileEntry>& files) {
+  std::vector<std::string> paths;
+  for (const FileEntry& file : files) paths.push_back(file.path);
+  return paths;
+}
+
+class ScanAndPlan : public ::testing::Test {
+ protected:
+  ScanAndPlan() {
+    manifest_.format = 1;
+    manifest_.fs_game = "mods/zenthor";
+    fs::create_directories(base());
+  }
+
+  fs::path base() const { return dir_.path() / "game"; }
+  fs::path local(const std::string& path) const { return base() / path; }
+
+  // Writes the file under the base folder and lists it with its true size and digest.
+  FileEntry& add_present(const std::string& path, const std::string& content,
+                         bool optional = false) {
+    test::write_file(local(path), content);
+    return add_listed(path, content.size(), file_sha256(local(path)).value(), optional);
+  }
+  FileEntry& add_listed(const std::string& path, std::uint64_t size, const std::string& sha256,
+                        bool optional = false) {
+    manifest_.files.push_back({path, size, sha256, optional});
+    return manifest_.files.back();
+  }
+
+  Result<SyncPlan> scan() { return scan_and_plan(manifest_, base(), cache_); }
+
+  test::TempDir dir_;
+  Manifest manifest_;
+  HashCache cache_;
+};
+
+TEST_F(ScanAndPlan, EveryListedFileLandsInExactlyOnePlace) {
+  add_present("mods/zenthor/z_same.iwd", "same");
+  add_present("usermaps/mp_box/mp_box.ff", "map", /*optional=*/true);
+  add_listed("mods/zenthor/z_missing.iwd", 10, kOtherDigest);
+  add_listed("usermaps/mp_far/mp_far.ff", 20, kOtherDigest, /*optional=*/true);
+  add_present("mods/zenthor/z_size.iwd", "short").size = 99;
+  add_present("mods/zenthor/z_digest.iwd", "content").sha256 = kOtherDigest;
+  add_present("usermaps/mp_old/mp_old.ff", "old", /*optional=*/true).sha256 = kOtherDigest;
+
+  auto plan = scan();
+  ASSERT_TRUE(plan) << plan.error().to_string();
+  EXPECT_EQ(plan->up_to_date, 1u);
+  EXPECT_EQ(plan->optional_up_to_date, 1u);
+  EXPECT_EQ(paths_of(plan->to_download),
+            (std::vector<std::string>{"mods/zenthor/z_size.iwd", "mods/zenthor/z_missing.iwd",
+                                      "mods/zenthor/z_digest.iwd"}));
+  EXPECT_EQ(paths_of(plan->optional_to_download),
+            (std::vector<std::string>{"usermaps/mp_far/mp_far.ff", "usermaps/mp_old/mp_old.ff"}));
+  // The lists carry the file list's own entries, all four fields.
+  EXPECT_EQ(plan->to_download[0], manifest_.files[4]);
+  EXPECT_TRUE(plan->strays.empty());
+}
+
+// A missing optional file belongs to the extra maps, never to the required downloads.
+TEST_F(ScanAndPlan, OptionalFilesNeverCountAsRequired) {
+  add_listed("usermaps/mp_a/mp_a.ff", 10, kOtherDigest, true);
+  add_listed("usermaps/mp_a/mp_a.iwd", 10, kOtherDigest, true);
+  auto plan = scan();
+  ASSERT_TRUE(plan);
+  EXPECT_TRUE(plan->to_download.empty());
+  EXPECT_EQ(plan->up_to_date, 0u);
+  EXPECT_EQ(plan->optional_to_download.size(), 2u);
+}
+
+TEST_F(ScanAndPlan, DownloadListsRunLargestFirstKeepingListOrderOnTies) {
+  add_listed("mods/zenthor/small.iwd", 5'000'000, kOtherDigest);
+  add_listed("mods/zenthor/big.iwd", 900'000'000, kOtherDigest);
+  add_listed("mods/zenthor/tie_1.iwd", 7, kOtherDigest);
+  add_listed("mods/zenthor/tie_2.iwd", 7, kOtherDigest);
+  add_listed("usermaps/mp_a/mp_a.ff", 1, kOtherDigest, true);
+  add_listed("usermaps/mp_a/mp_a.iwd", 2, kOtherDigest, true);
+  auto plan = scan();
+  ASSERT_TRUE(plan);
+  EXPECT_EQ(paths_of(plan->to_download),
+            (std::vector<std::string>{"mods/zenthor/big.iwd", "mods/zenthor/small.iwd",
+                                      "mods/zenthor/tie_1.iwd", "mods/zenthor/tie_2.iwd"}));
+  EXPECT_EQ(paths_of(plan->optional_to_download),
+            (std::vector<std::string>{"usermaps/mp_a/mp_a.iwd", "usermaps/mp_a/mp_a.ff"}));
+}
+
+// Digests go into the cache under the listed path; a file of the wrong size is never read, so it
+// gets no entry at all.
+TEST_F(ScanAndPlan, OnlyFilesOfTheRightSizeAreHashed) {
+  add_present("mods/zenthor/z_ok.iwd", "ok");
+  add_present("mods/zenthor/z_big.iwd", "far too long").size = 3;
+  ASSERT_TRUE(scan());
+  EXPECT_TRUE(cache_.entries().contains("mods/zenthor/z_ok.iwd"));
+  EXPECT_FALSE(cache_.entries().contains("mods/zenthor/z_big.iwd"));
+  EXPECT_TRUE(cache_.dirty());
+
+  // A second scan of unchanged files finds everything in the cache.
+  HashCache before = cache_;
+  ASSERT_TRUE(cache_.save(dir_.path() / "hash-cache.json"));
+  ASSERT_TRUE(scan());
+  EXPECT_FALSE(cache_.dirty());
+  EXPECT_EQ(cache_.entries(), before.entries());
+}
+
+TEST_F(ScanAndPlan, RefusesAnotherModFolder) {
+  for (const char* fs_game : {"mods/Zenthor", "Mods/zenthor", "mods/zenthor/", "mods/other", ""}) {
+    SCOPED_TRACE(fs_game);
+    manifest_.fs_game = fs_game;
+    auto plan = scan();
+    ASSERT_FALSE(plan);
+    EXPECT_EQ(plan.error().to_string(), "only the VELMORA mods/zenthor folder is supported");
+  }
+}
+
+TEST_F(ScanAndPlan, BrokenPathRuleFailsTheWholeScan) {
+  add_present("mods/zenthor/z_ok.iwd", "ok");
+  add_listed("mods/zenthor/readme.txt", 1, kOtherDigest);
+  auto plan = scan();
+  ASSERT_FALSE(plan);
+  EXPECT_EQ(plan.error().to_string(),
+            "only FF/IWD client assets may be downloaded: mods/zenthor/readme.txt");
+}
+
+TEST_F(ScanAndPlan, LinkOnTheWayFailsTheWholeScan) {
+  const fs::path real = dir_.path() / "real";
+  fs::create_directories(real / "mods" / "zenthor");
+  add_listed("mods/zenthor/z_a.iwd", 1, kOtherDigest);
+
+  // The whole game folder is a link.
+  fs::remove_all(base());
+  fs::create_directory_symlink(real, base());
+  auto plan = scan();
+  ASSERT_FALSE(plan);
+  EXPECT_EQ(plan.error().to_string(), "download destination contains a link: " + base().string());
+
+  // A real game folder whose mods folder is a link, deeper in the chain.
+  fs::remove(base());
+  fs::create_directories(base());
+  fs::create_directory_symlink(real / "mods", base() / "mods");
+  plan = scan();
+  ASSERT_FALSE(plan);
+  EXPECT_EQ(plan.error().to_string(),
+            "download destination contains a link: " + (base() / "mods").string());
+}
+
+// A unix socket has a size (0) but cannot be opened, even by root: the hash fails at "open".
+TEST_F(ScanAndPlan, FileThatCannotBeOpenedFailsTheScan) {
+  const fs::path socket_path = local("mods/zenthor/z_sock.iwd");
+  fs::create_directories(socket_path.parent_path());
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (socket_path.string().size() >= sizeof address.sun_path) {
+    GTEST_SKIP() << "temporary folder path too long for a unix socket";
+  }
+  std::strcpy(address.sun_path, socket_path.c_str());
+  int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+
+  add_listed("mods/zenthor/z_sock.iwd", 0, kOtherDigest);
+  auto plan = scan();
+  ::close(fd);
+  ASSERT_FALSE(plan);
+  EXPECT_EQ(plan.error().to_string(),
+            "open " + socket_path.string() + ": No such device or address");
+  EXPECT_TRUE(cache_.entries().empty());
+}
+
+TEST_F(ScanAndPlan, StraysAreFoundAlongsideTheListedFiles) {
+  add_present("mods/zenthor/extra_map.iwd", "listed");
+  test::write_file(local("mods/zenthor/Extra_Map.IWD"), "same name, other case");
+  test::write_file(local("mods/zenthor/z_stray.iwd"), "not listed");
+  auto plan = scan();
+  ASSERT_TRUE(plan);
+  EXPECT_EQ(plan->strays, (std::vector<fs::path>{local("mods/zenthor/z_stray.iwd")}));
+}
+
+TEST_F(ScanAndPlan, EmptyListStillSearchesForStrays) {
+  test::write_file(local("mods/zenthor/a.iwd"), "a");
+  test::write_file(local("mods/zenthor/b.IWD"), "b");
+  auto plan = scan();
+  ASSERT_TRUE(plan);
+  EXPECT_EQ(plan->up_to_date + plan->optional_up_to_date, 0u);
+  EXPECT_EQ(plan->strays,
+            (std::vector<fs::path>{local("mods/zenthor/a.iwd"), local("mods/zenthor/b.IWD")}));
+}
+
+}  // namespace
+}  // namespace zenthor
