@@ -1,0 +1,185 @@
+#include "core/game/launch.hpp"
+
+#include <chrono>
+#include <thread>
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "core/foundation/settings.hpp"
+#include "core/manifest/rules.hpp"
+#include "tests/support/stand_in_game.hpp"
+#include "tests/support/temp_profile.hpp"
+
+namespace zenthor {
+namespace {
+
+namespace fs = std::filesystem;
+using test::StandInBehaviour;
+
+// Waits for a started program to end and gives its exit status.
+std::uint32_t wait_for_exit(platform::ChildProcess& process) {
+  for (;;) {
+    auto ended = process.try_wait();
+    EXPECT_TRUE(ended.has_value());
+    if (!ended) return 0xffffffffu;
+    if (*ended) return **ended;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+class LaunchTest : public ::testing::Test {
+ protected:
+  LaunchRequest request(std::vector<std::string> extra = {}) const {
+    return LaunchRequest{game_dir_, "mods/zenthor", "127.0.0.1:28960", std::move(extra)};
+  }
+
+  test::TempProfile profile_;
+  fs::path game_dir_ = profile_.root() / "Call of Duty 4";
+};
+
+TEST_F(LaunchTest, StartsTheGameWithTheModTheServerAndThePlayersArgumentsInOrder) {
+  test::install_stand_in_game(game_dir_);
+  Settings settings;
+  settings.player_name = "Player One";
+  settings.extra_launch_args = {"+set", "com_hunkmegs", "512"};
+  settings.extra_args_text = "  +set   r_fullscreen 0  ";
+
+  auto started = launch_game(request(launch_args(settings)));
+  ASSERT_TRUE(started.has_value()) << started.error().to_string();
+  EXPECT_GT(started->pid(), 0);
+  EXPECT_EQ(wait_for_exit(*started), 0u);
+
+  auto record = test::read_stand_in_record(game_dir_);
+  ASSERT_TRUE(record.has_value());
+  EXPECT_EQ(fs::canonical(record->working_dir), fs::canonical(game_dir_));
+  const std::vector<std::string> expected = {
+      "+set", "fs_game",      "mods/zenthor", "+connect", "127.0.0.1:28960", "+name", "Player One",
+      "+set", "com_hunkmegs", "512",          "+set",     "r_fullscreen",    "0"};
+  EXPECT_EQ(record->args, expected);
+}
+
+TEST_F(LaunchTest, RefusesAnyOtherModFolderBeforeStartingAnything) {
+  test::install_stand_in_game(game_dir_);
+  for (const char* fs_game : {"mods/Zenthor", "MODS/ZENTHOR", "mods/zenthor/", "mods\\zenthor",
+                              " mods/zenthor", "mods/other", ""}) {
+    SCOPED_TRACE(fs_game);
+    LaunchRequest bad = request();
+    bad.fs_game = fs_game;
+    auto started = launch_game(bad);
+    ASSERT_FALSE(started.has_value());
+    EXPECT_EQ(started.error().to_string(), "only the VELMORA mods/zenthor folder is supported");
+  }
+  EXPECT_FALSE(test::read_stand_in_record(game_dir_).has_value());
+}
+
+TEST_F(LaunchTest, RefusesABadServerAddressWithTheRuleMessage) {
+  test::install_stand_in_game(game_dir_);
+  for (const char* server : {"", "127.0.0.1", "host:port", "127.0.0.1:28960 +exec evil.cfg"}) {
+    SCOPED_TRACE(server);
+    auto rule = check_server_address(server);
+    ASSERT_FALSE(rule.has_value());
+    LaunchRequest bad = request();
+    bad.server = server;
+    auto started = launch_game(bad);
+    ASSERT_FALSE(started.has_value());
+    EXPECT_EQ(started.error().to_string(), rule.error().to_string());
+  }
+  EXPECT_FALSE(test::read_stand_in_record(game_dir_).has_value());
+}
+
+TEST_F(LaunchTest, RefusesAFolderThatIsNotAGameFolder) {
+  fs::create_directories(game_dir_ / "main");  // no iw3mp.exe
+  auto started = launch_game(request());
+  ASSERT_FALSE(started.has_value());
+  EXPECT_EQ(started.error().to_string(),
+            game_dir_.string() + " is not a Call of Duty 4 folder (no iw3mp.exe and main/)");
+}
+
+TEST_F(LaunchTest, AProgramThatCannotRunFailsWithTheCommandAndTheSystemError) {
+  fs::create_directories(game_dir_ / "main");
+  test::write_file(game_dir_ / "iw3mp.exe", "not a program\n");
+  fs::permissions(game_dir_ / "iw3mp.exe", fs::perms::owner_read | fs::perms::owner_write);
+
+  auto started = launch_game(request({"+name", "Player One"}));
+  ASSERT_FALSE(started.has_value());
+  EXPECT_EQ(started.error().to_string(),
+            "start " + (game_dir_ / "iw3mp.exe").string() +
+                " +set fs_game mods/zenthor +connect 127.0.0.1:28960 +name Player One: " +
+                std::make_error_code(std::errc::permission_denied).message());
+}
+
+TEST_F(LaunchTest, AWindowsProgramThatCannotRunDirectlyGoesThroughWine) {
+  // A fake "wine" (the stand-in itself) first on PATH records what it was asked to run.
+  const fs::path wine_dir = profile_.root() / "wine-bin";
+  test::install_stand_in_game(wine_dir);
+  fs::rename(wine_dir / "iw3mp.exe", wine_dir / "wine");
+  const char* path = std::getenv("PATH");
+  profile_.set_env("PATH", wine_dir.string() + ":" + (path ? path : "/usr/bin:/bin"));
+
+  fs::create_directories(game_dir_ / "main");
+  test::write_file(game_dir_ / "iw3mp.exe", std::string("MZ\x90\0\x03", 5));
+
+  auto started = launch_game(request({"+name", "Player One"}));
+  ASSERT_TRUE(started.has_value()) << started.error().to_string();
+  EXPECT_EQ(wait_for_exit(*started), 0u);
+  auto record = test::read_stand_in_record(wine_dir);
+  ASSERT_TRUE(record.has_value());
+  EXPECT_EQ(fs::canonical(record->working_dir), fs::canonical(game_dir_));
+  const std::vector<std::string> expected = {(game_dir_ / "iw3mp.exe").string(),
+                                             "+set",
+                                             "fs_game",
+                                             "mods/zenthor",
+                                             "+connect",
+                                             "127.0.0.1:28960",
+                                             "+name",
+                                             "Player One"};
+  EXPECT_EQ(record->args, expected);
+}
+
+struct ExitCase {
+  StandInBehaviour behaviour;
+  std::uint32_t status;
+};
+
+TEST_F(LaunchTest, ReportsHowTheGameEnded) {
+  const ExitCase cases[] = {
+      {{.exit_code = 0}, 0u},
+      {{.exit_code = 3}, 3u},
+      {{.exit_code = 255}, 255u},
+      {{.signal = SIGSEGV}, 0x80000000u + SIGSEGV},
+      {{.signal = SIGKILL}, 0x80000000u + SIGKILL},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.status);
+    test::install_stand_in_game(game_dir_, c.behaviour);
+    auto started = launch_game(request());
+    ASSERT_TRUE(started.has_value()) << started.error().to_string();
+    EXPECT_EQ(wait_for_exit(*started), c.status);
+    EXPECT_FALSE(started->held());
+  }
+}
+
+TEST_F(LaunchTest, ARunningGameIsReportedAsRunningUntilItEnds) {
+  test::install_stand_in_game(game_dir_, {.exit_code = 7, .wait_for_release = true});
+  auto started = launch_game(request());
+  ASSERT_TRUE(started.has_value()) << started.error().to_string();
+  ASSERT_TRUE(test::wait_for_stand_in_record(game_dir_).has_value());
+  auto running = started->try_wait();
+  ASSERT_TRUE(running.has_value());
+  EXPECT_FALSE(running->has_value());
+  test::release_stand_in_game(game_dir_);
+  EXPECT_EQ(wait_for_exit(*started), 7u);
+}
+
+TEST_F(LaunchTest, OpenFolderReportsAFileManagerThatCannotStart) {
+  profile_.set_env("PATH", (profile_.root() / "empty-bin").string());
+  auto opened = open_folder(game_dir_);
+  ASSERT_FALSE(opened.has_value());
+  EXPECT_EQ(opened.error().to_string(),
+            "open " + game_dir_.string() + ": " +
+                std::make_error_code(std::errc::no_such_file_or_directory).message());
+}
+
+}  // namespace
+}  // namespace zenthor
