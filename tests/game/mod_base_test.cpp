@@ -1,0 +1,156 @@
+#include "core/game/mod_base.hpp"
+
+#include <grp.h>
+#include <sched.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <functional>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+
+#include "tests/support/temp_profile.hpp"
+
+namespace zenthor {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool folder_is_empty(const fs::path& folder) { return fs::is_empty(folder); }
+
+// What a child process reported back.
+struct ChildReport {
+  bool ran = false;  // false: no read-only folder could be had here
+  std::string text;  // the body's answer, or why it could not run
+};
+
+// Runs `body` in a child process for which `folder` is read-only even though tests run as root:
+// a read-only bind mount in a private mount namespace, or, where mounting is not allowed, the
+// child gives up root for an unprivileged user while the folder has no write permission. The
+// parent's view of the folder never changes.
+ChildReport run_with_read_only_folder(const fs::path& folder,
+                                      const std::function<std::string()>& body) {
+  int pipe_fds[2];
+  if (::pipe(pipe_fds) != 0) return {false, "pipe failed"};
+  // For the unprivileged fallback: the user must reach the folder but not write into it.
+  const auto saved_perms = fs::status(folder).permissions();
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(pipe_fds[0]);
+    auto answer = [&](const std::string& text) {
+      [[maybe_unused]] auto written = ::write(pipe_fds[1], text.data(), text.size());
+      ::_exit(0);
+    };
+    const char* path = folder.c_str();
+    bool mounted = ::unshare(CLONE_NEWNS) == 0 &&
+                   ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+                   ::mount(path, path, nullptr, MS_BIND, nullptr) == 0 &&
+                   ::mount(nullptr, path, nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
+    if (!mounted) {
+      const std::string mount_error = std::strerror(errno);
+      std::error_code ec;
+      fs::permissions(folder,
+                      fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                          fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec,
+                      ec);
+      const uid_t nobody = 65534;
+      // Without root the missing write permission is enough.
+      bool dropped = ::geteuid() != 0 ||
+                     (::setgroups(0, nullptr) == 0 && ::setresgid(nobody, nobody, nobody) == 0 &&
+                      ::setresuid(nobody, nobody, nobody) == 0);
+      if (ec || !dropped) {
+        answer("skip:no read-only bind mount (" + mount_error + ") and no unprivileged user");
+      }
+    }
+    answer("ran:" + body());
+  }
+  ::close(pipe_fds[1]);
+  std::string report;
+  char buffer[512];
+  for (ssize_t n; (n = ::read(pipe_fds[0], buffer, sizeof buffer)) != 0;) {
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) break;
+    report.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(pipe_fds[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  std::error_code ignored;
+  fs::permissions(folder, saved_perms, ignored);
+  if (report.starts_with("ran:")) return {true, report.substr(4)};
+  if (report.starts_with("skip:")) return {false, report.substr(5)};
+  return {false, "child failed without a report"};
+}
+
+class ModBase : public ::testing::Test {
+ protected:
+  ModBase() {
+    fs::create_directories(game());
+    fs::create_directories(profile_.home() / ".local" / "share");
+    // An unprivileged child must be able to reach the game folder and create the data folder.
+    for (const fs::path& folder :
+         {profile_.root(), profile_.home(), profile_.home() / ".local", game().parent_path()}) {
+      fs::permissions(folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                  fs::perms::others_read | fs::perms::others_exec);
+    }
+    fs::permissions(profile_.home() / ".local" / "share", fs::perms::all);
+  }
+
+  fs::path game() const { return profile_.root() / "games" / "cod4"; }
+  fs::path data() const { return profile_.home() / ".local" / "share" / "CallofDuty4MW"; }
+  std::string probe_name() const {
+    return ".zenthor-launcher-write-test-" + std::to_string(::getpid());
+  }
+
+  test::TempProfile profile_;
+};
+
+TEST_F(ModBase, WritableGameFolderIsTheBaseAndKeepsNoTestFile) {
+  EXPECT_TRUE(is_writable_dir(game()));
+  EXPECT_TRUE(folder_is_empty(game()));
+  EXPECT_EQ(mod_base_dir(game()), game());
+  EXPECT_TRUE(folder_is_empty(game()));
+  EXPECT_FALSE(fs::exists(data()));
+}
+
+TEST_F(ModBase, StaleTestFileIsReplacedAndRemoved) {
+  test::write_file(game() / probe_name(), "left by a crash");
+  EXPECT_TRUE(is_writable_dir(game()));
+  EXPECT_TRUE(folder_is_empty(game()));
+}
+
+TEST_F(ModBase, MissingFolderIsNotWritable) { EXPECT_FALSE(is_writable_dir(game() / "missing")); }
+
+TEST_F(ModBase, GameDataFolderIsUnderLocalApplicationData) {
+  EXPECT_EQ(game_data_dir(), data());
+  profile_.set_env("XDG_DATA_HOME", std::nullopt);
+  profile_.set_env("HOME", std::nullopt);
+  EXPECT_EQ(game_data_dir(), std::nullopt);
+}
+
+TEST_F(ModBase, ReadOnlyGameFolderMovesTheBaseToTheGameDataFolder) {
+  auto report = run_with_read_only_folder(game(), [&] {
+    std::string writable = is_writable_dir(game()) ? "writable" : "read-only";
+    return writable + "|" + mod_base_dir(game()).string();
+  });
+  if (!report.ran) GTEST_SKIP() << report.text;
+  EXPECT_EQ(report.text, "read-only|" + data().string());
+  EXPECT_TRUE(fs::is_directory(data()));  // created with its parents
+  EXPECT_TRUE(folder_is_empty(game()));
+}
+
+TEST_F(ModBase, ReadOnlyGameFolderStaysTheBaseWithoutAGameDataFolder) {
+  // The local application data folder lies under a file, so it cannot be created.
+  test::write_file(profile_.root() / "blocker", "");
+  profile_.set_env("XDG_DATA_HOME", (profile_.root() / "blocker" / "share").string());
+  auto report = run_with_read_only_folder(game(), [&] { return mod_base_dir(game()).string(); });
+  if (!report.ran) GTEST_SKIP() << report.text;
+  EXPECT_EQ(report.text, game().string());
+}
+
+}  // namespace
+}  // namespace zenthor
