@@ -26,6 +26,10 @@ Result<std::vector<FileEntry>> build_file_list(const std::filesystem::path& serv
                                                const std::vector<std::string>& extra_maps,
                                                HashCache& cache);
 
+// The map folders of a server folder: folders under usermaps with a valid Unicode name that hold
+// "{name}.ff" as a regular file, sorted by name in byte order. Nothing when usermaps is unreadable.
+std::vector<std::string> list_map_folders(const std::filesystem::path& server_folder);
+
 // The file behind a local file list URL, when it names an existing regular file.
 std::optional<std::filesystem::path> local_file_list_path(std::string_view url);
 

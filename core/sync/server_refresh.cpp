@@ -1,0 +1,363 @@
+#include "core/sync/server_refresh.hpp"
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <system_error>
+#include <unordered_set>
+#include <utility>
+
+#include "core/manifest/rules.hpp"
+#include "core/manifest/source.hpp"
+#include "core/sync/local_paths.hpp"
+
+namespace zenthor {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kModFolder = "mods/zenthor";
+constexpr std::string_view kMirrorKeyPrefix = "mirror:";
+
+// The server's copies live in the same hash cache as the player's; the prefix keeps them apart.
+std::string mirror_key(std::string_view relative) {
+  std::string key(kMirrorKeyPrefix);
+  for (char c : relative) key += c == '\\' ? '/' : c;
+  return key;
+}
+
+bool is_valid_utf8(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    std::size_t length = 0;
+    char32_t value = 0;
+    if (lead < 0x80) {
+      ++i;
+      continue;
+    } else if ((lead & 0xE0) == 0xC0) {
+      length = 2;
+      value = lead & 0x1F;
+    } else if ((lead & 0xF0) == 0xE0) {
+      length = 3;
+      value = lead & 0x0F;
+    } else if ((lead & 0xF8) == 0xF0) {
+      length = 4;
+      value = lead & 0x07;
+    } else {
+      return false;
+    }
+    if (i + length > text.size()) return false;
+    for (std::size_t k = 1; k < length; ++k) {
+      const auto next = static_cast<unsigned char>(text[i + k]);
+      if ((next & 0xC0) != 0x80) return false;
+      value = (value << 6) | (next & 0x3F);
+    }
+    // Overlong forms, surrogates and values past U+10FFFF are not Unicode text.
+    static constexpr std::array<char32_t, 5> kMinimum{0, 0, 0x80, 0x800, 0x10000};
+    if (value < kMinimum[length] || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
+      return false;
+    }
+    i += length;
+  }
+  return true;
+}
+
+bool ends_with_ascii_case(std::string_view text, std::string_view suffix) {
+  if (text.size() < suffix.size()) return false;
+  return std::equal(suffix.begin(), suffix.end(), text.end() - static_cast<long>(suffix.size()),
+                    [](char a, char b) {
+                      auto lower = [](char c) {
+                        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+                      };
+                      return lower(a) == lower(b);
+                    });
+}
+
+// The Unicode White_Space characters, UTF-8 encoded.
+constexpr std::array<std::string_view, 25> kWhiteSpace{
+    "\t",           "\n",           "\v",           "\f",           "\r",           " ",
+    "\xC2\x85",     "\xC2\xA0",     "\xE1\x9A\x80", "\xE2\x80\x80", "\xE2\x80\x81", "\xE2\x80\x82",
+    "\xE2\x80\x83", "\xE2\x80\x84", "\xE2\x80\x85", "\xE2\x80\x86", "\xE2\x80\x87", "\xE2\x80\x88",
+    "\xE2\x80\x89", "\xE2\x80\x8A", "\xE2\x80\xA8", "\xE2\x80\xA9", "\xE2\x80\xAF", "\xE2\x81\x9F",
+    "\xE3\x80\x80"};
+
+std::string_view trim_white_space(std::string_view text) {
+  bool trimmed = true;
+  while (trimmed && !text.empty()) {
+    trimmed = false;
+    for (std::string_view space : kWhiteSpace) {
+      if (text.starts_with(space)) {
+        text.remove_prefix(space.size());
+        trimmed = true;
+      }
+      if (text.ends_with(space)) {
+        text.remove_suffix(space.size());
+        trimmed = true;
+      }
+    }
+  }
+  return text;
+}
+
+// A file's last-write time in whole seconds since 1970; 0 for earlier times.
+std::int64_t mtime_seconds(fs::file_time_type time) {
+  const auto system = std::chrono::file_clock::to_sys(time);
+  const auto seconds = std::chrono::floor<std::chrono::seconds>(system).time_since_epoch().count();
+  return std::max<std::int64_t>(seconds, 0);
+}
+
+// Asset file: a regular file (no link) with a valid Unicode name ending in .iwd or .ff.
+bool is_asset_file(const fs::directory_entry& entry, const std::string& name) {
+  std::error_code ec;
+  const fs::file_status status = entry.symlink_status(ec);
+  if (ec || !fs::is_regular_file(status)) return false;
+  return is_valid_utf8(name) &&
+         (ends_with_ascii_case(name, ".iwd") || ends_with_ascii_case(name, ".ff"));
+}
+
+// The first mirror that names a local folder that exists (links to folders followed).
+std::optional<fs::path> find_server_folder(const std::vector<std::string>& mirrors) {
+  for (const std::string& mirror : mirrors) {
+    const Source source = classify_source(mirror);
+    if (source.kind != SourceKind::Local || source.location.empty()) continue;
+    std::error_code ec;
+    fs::path folder(source.location);
+    if (fs::is_directory(folder, ec)) return folder;
+  }
+  return std::nullopt;
+}
+
+// Records the listed digest of every server file that is older than the list and still has the
+// listed size: such a file cannot have changed since the list was built, so it is not read.
+void trust_listed_digests(const Manifest& manifest, const fs::path& server_folder,
+                          HashCache& cache) {
+  const std::optional<std::int64_t> built_at = parse_built_at(manifest.built_at);
+  if (!built_at) return;
+  for (const FileEntry& entry : manifest.files) {
+    const fs::path local = join_relative(server_folder, entry.path);
+    std::error_code ec;
+    const std::uintmax_t size = fs::file_size(local, ec);
+    if (ec || size != entry.size) continue;
+    const fs::file_time_type time = fs::last_write_time(local, ec);
+    if (ec || mtime_seconds(time) >= *built_at) continue;
+    cache.record(mirror_key(entry.path), local, entry.sha256);
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> list_map_folders(const fs::path& server_folder) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  fs::directory_iterator it(server_folder / "usermaps", ec);
+  for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (!is_valid_utf8(name)) continue;
+    std::error_code kind_ec;
+    if (!fs::is_directory(it->path(), kind_ec)) continue;
+    if (!fs::is_regular_file(it->path() / (name + ".ff"), kind_ec)) continue;
+    names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+namespace {
+
+// The asset files directly in one folder, as file list entries under `prefix`.
+Status scan_folder(const fs::path& folder, std::string_view prefix, bool optional, HashCache& cache,
+                   std::vector<FileEntry>& out) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  fs::directory_iterator it(folder, ec);
+  for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    std::string name = it->path().filename().string();
+    if (is_asset_file(*it, name)) names.push_back(std::move(name));
+  }
+  if (ec) return fail(Error::system(ec).context("read " + folder.string()));
+  std::sort(names.begin(), names.end());
+
+  for (const std::string& name : names) {
+    std::string relative = std::string(prefix) + "/" + name;
+    if (Status rule = check_client_path(relative); !rule) return rule;
+    const fs::path local = folder / name;
+    std::error_code size_ec;
+    const std::uintmax_t size = fs::file_size(local, size_ec);
+    if (size_ec) return fail(Error::system(size_ec).context("stat " + local.string()));
+    Result<std::string> digest = cache.sha256_of(mirror_key(relative), local);
+    if (!digest) return fail(std::move(digest.error()));
+    out.push_back(FileEntry{.path = std::move(relative),
+                            .size = static_cast<std::uint64_t>(size),
+                            .sha256 = std::move(*digest),
+                            .optional = optional});
+  }
+  return {};
+}
+
+Status check_map_names(const std::vector<std::string>& names) {
+  for (const std::string& name : names) {
+    if (Status rule = check_file_name(name); !rule) return rule;
+    if (Status rule = check_map_folder(name); !rule) return rule;
+  }
+  return {};
+}
+
+Status scan_maps(const fs::path& server_folder, const std::vector<std::string>& names,
+                 bool optional, HashCache& cache, std::vector<FileEntry>& out) {
+  for (const std::string& name : names) {
+    const fs::path folder = server_folder / "usermaps" / name;
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec)) {
+      return fail("map folder " + folder.string() + " does not exist");
+    }
+    if (Status scanned = scan_folder(folder, "usermaps/" + name, optional, cache, out); !scanned) {
+      return with_context(std::move(scanned), "scanning " + folder.string());
+    }
+  }
+  return {};
+}
+
+// Days from 1970-01-01 to a proleptic Gregorian date (months and days may overflow forward).
+std::int64_t days_from_civil(std::int64_t year, unsigned month, unsigned day) {
+  year -= month <= 2 ? 1 : 0;
+  const std::int64_t era = (year >= 0 ? year : year - 399) / 400;
+  const auto year_of_era = static_cast<unsigned>(year - era * 400);
+  const unsigned day_of_year = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
+  const unsigned day_of_era = year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
+  return era * 146097 + static_cast<std::int64_t>(day_of_era) - 719468;
+}
+
+}  // namespace
+
+std::optional<std::int64_t> parse_built_at(std::string_view text) {
+  text = trim_white_space(text);
+  if (text.size() < 20) return std::nullopt;
+  if (text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' || text[16] != ':') {
+    return std::nullopt;
+  }
+  bool digits_ok = true;
+  auto number = [&](std::size_t offset, std::size_t length) {
+    unsigned value = 0;
+    for (std::size_t i = offset; i < offset + length; ++i) {
+      if (text[i] < '0' || text[i] > '9') digits_ok = false;
+      value = value * 10 + static_cast<unsigned>(text[i] - '0');
+    }
+    return value;
+  };
+  const unsigned year = number(0, 4);
+  const unsigned month = number(5, 2);
+  const unsigned day = number(8, 2);
+  const unsigned hour = number(11, 2);
+  const unsigned minute = number(14, 2);
+  const unsigned second = number(17, 2);
+  if (!digits_ok) return std::nullopt;
+  if (month < 1 || month > 12 || day < 1 || day > 31 || hour >= 24 || minute >= 60 || second > 60) {
+    return std::nullopt;
+  }
+  const std::int64_t seconds =
+      days_from_civil(year, month, day) * 86'400 + hour * 3'600LL + minute * 60LL + second;
+  if (seconds < 0) return std::nullopt;
+  return seconds;
+}
+
+std::string built_at_now() {
+  using namespace std::chrono;
+  const auto now = floor<seconds>(system_clock::now());
+  const auto day = floor<days>(now);
+  const year_month_day date(day);
+  const hh_mm_ss time(now - day);
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02ld:%02ld:%02lldZ",
+                static_cast<int>(date.year()), static_cast<unsigned>(date.month()),
+                static_cast<unsigned>(date.day()), static_cast<long>(time.hours().count()),
+                static_cast<long>(time.minutes().count()),
+                static_cast<long long>(time.seconds().count()));
+  return text;
+}
+
+std::optional<fs::path> local_file_list_path(std::string_view url) {
+  const Source source = classify_source(url);
+  if (source.kind != SourceKind::Local || source.location.empty()) return std::nullopt;
+  fs::path path(source.location);
+  std::error_code ec;
+  if (!fs::is_regular_file(path, ec)) return std::nullopt;
+  return path;
+}
+
+Result<std::vector<FileEntry>> build_file_list(const fs::path& server_folder,
+                                               std::string_view fs_game,
+                                               const std::vector<std::string>& maps,
+                                               const std::vector<std::string>& extra_maps,
+                                               HashCache& cache) {
+  if (fs_game != kModFolder) return fail("only the VELMORA mods/zenthor folder is supported");
+  if (Status names = check_map_names(maps); !names) return fail(std::move(names.error()));
+  if (Status names = check_map_names(extra_maps); !names) return fail(std::move(names.error()));
+
+  std::vector<FileEntry> files;
+  const fs::path mod_folder = join_relative(server_folder, kModFolder);
+  if (Status scanned = scan_folder(mod_folder, kModFolder, false, cache, files); !scanned) {
+    return fail(std::move(scanned.error()).context("scanning mod folder " + mod_folder.string()));
+  }
+  if (Status scanned = scan_maps(server_folder, maps, false, cache, files); !scanned) {
+    return fail(std::move(scanned.error()));
+  }
+  if (Status scanned = scan_maps(server_folder, extra_maps, true, cache, files); !scanned) {
+    return fail(std::move(scanned.error()));
+  }
+  std::sort(files.begin(), files.end(),
+            [](const FileEntry& a, const FileEntry& b) { return a.path < b.path; });
+  return files;
+}
+
+Result<std::optional<Manifest>> refresh_from_server_folder(const Manifest& manifest,
+                                                           HashCache& cache) {
+  const std::optional<fs::path> server_folder = find_server_folder(manifest.mirrors);
+  if (!server_folder) return std::nullopt;
+
+  trust_listed_digests(manifest, *server_folder, cache);
+
+  const std::vector<std::string> present = list_map_folders(*server_folder);
+  auto is_present = [&](const std::string& name) {
+    return std::binary_search(present.begin(), present.end(), name);
+  };
+  // A name listed twice in the rotation is kept once: listing its files twice would make a list
+  // that fails the duplicate-path rule.
+  std::vector<std::string> maps;
+  for (const std::string& name : manifest.maps) {
+    if (is_present(name) && std::find(maps.begin(), maps.end(), name) == maps.end()) {
+      maps.push_back(name);
+    }
+  }
+  std::vector<std::string> extra_maps;
+  for (const std::string& name : present) {
+    if (std::find(maps.begin(), maps.end(), name) == maps.end()) extra_maps.push_back(name);
+  }
+
+  Result<std::vector<FileEntry>> files =
+      build_file_list(*server_folder, manifest.fs_game, maps, extra_maps, cache);
+  if (!files) {
+    return fail(std::move(files.error()).context("rescan " + server_folder->string()));
+  }
+
+  // A list that never used optional files keeps not using them.
+  const bool uses_optional = std::any_of(manifest.files.begin(), manifest.files.end(),
+                                         [](const FileEntry& entry) { return entry.optional; });
+  if (!uses_optional) {
+    for (FileEntry& entry : *files) entry.optional = false;
+  }
+
+  if (*files == manifest.files && maps == manifest.maps && extra_maps == manifest.extra_maps) {
+    return std::nullopt;
+  }
+  Manifest refreshed = manifest;
+  refreshed.files = std::move(*files);
+  refreshed.maps = std::move(maps);
+  refreshed.extra_maps = std::move(extra_maps);
+  refreshed.built_at = built_at_now();
+  return refreshed;
+}
+
+}  // namespace zenthor
