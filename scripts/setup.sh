@@ -8,7 +8,7 @@ packages=(
   build-essential cmake ninja-build pkg-config git
   # libraries
   libcurl4-openssl-dev libssl-dev nlohmann-json3-dev libfmt-dev libcli11-dev
-  libimgui-dev libglfw3-dev libgl-dev libstb-dev fonts-inter ca-certificates
+  libimgui-dev libglfw3-dev libgl-dev libstb-dev fonts-inter fonts-play ca-certificates
   # tests and fuzzing
   libgtest-dev libgmock-dev libcpp-httplib-dev clang libclang-rt-14-dev
   xvfb xauth xdotool imagemagick openssl

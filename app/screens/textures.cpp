@@ -1,0 +1,108 @@
+#include "app/screens/textures.hpp"
+
+#include <stb_image.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "assets/logo_png.hpp"
+
+namespace zenthor {
+
+namespace {
+
+Textures g_textures;
+
+// One channel: computed in floating point, rounded by adding 0.5, clamped and truncated.
+std::uint8_t channel(double value) {
+  return static_cast<std::uint8_t>(std::clamp(value + 0.5, 0.0, 255.0));
+}
+
+Image blank(int width, int height) {
+  Image image;
+  image.width = width;
+  image.height = height;
+  image.rgba.assign(static_cast<std::size_t>(width) * height * 4, 0);
+  return image;
+}
+
+void put(Image& image, int index, double r, double g, double b, double a) {
+  std::uint8_t* p = image.rgba.data() + static_cast<std::size_t>(index) * 4;
+  p[0] = channel(r);
+  p[1] = channel(g);
+  p[2] = channel(b);
+  p[3] = channel(a);
+}
+
+}  // namespace
+
+Image ember_gradient_image() {
+  Image image = blank(256, 1);
+  for (int x = 0; x < 256; ++x) {
+    const double t = x / 255.0;
+    put(image, x, 255.0, 90.0 + 86.0 * t, 31.0 - 31.0 * t, 255.0);
+  }
+  return image;
+}
+
+Image ember_fade_image() {
+  Image image = blank(256, 1);
+  image.premultiplied = true;
+  for (int x = 0; x < 256; ++x) {
+    const double t = x / 255.0;
+    const double f = 1.0 - std::abs(2.0 * t - 1.0);
+    put(image, x, 255.0 * f, 90.0 * f, 31.0 * f, 255.0 * f);
+  }
+  return image;
+}
+
+Image header_backdrop_image() {
+  Image image = blank(1, 64);
+  for (int y = 0; y < 64; ++y) {
+    const double t = y / 63.0;
+    put(image, y, 38.0 - 27.0 * t, 19.0 - 8.0 * t, 13.0, 255.0);
+  }
+  return image;
+}
+
+Image logo_image(std::span<const unsigned char> png) {
+  Image image;
+  image.filter = TextureFilter::LinearMipmapped;
+  int width = 0;
+  int height = 0;
+  int channels = 0;
+  stbi_uc* decoded = nullptr;
+  if (!png.empty() && png.size() <= static_cast<std::size_t>(INT32_MAX)) {
+    decoded = stbi_load_from_memory(png.data(), static_cast<int>(png.size()), &width, &height,
+                                    &channels, 4);
+  }
+  if (decoded == nullptr || width <= 0 || height <= 0) {
+    stbi_image_free(decoded);
+    image.width = 1;
+    image.height = 1;
+    image.rgba.assign(4, 0);
+    return image;
+  }
+  image.width = width;
+  image.height = height;
+  image.rgba.assign(decoded, decoded + static_cast<std::size_t>(width) * height * 4);
+  stbi_image_free(decoded);
+  return image;
+}
+
+Textures make_textures(const TextureUploader& upload) {
+  return make_textures(upload, assets::logo_png());
+}
+
+Textures make_textures(const TextureUploader& upload, std::span<const unsigned char> logo_png) {
+  g_textures.logo = upload(logo_image(logo_png));
+  g_textures.ember_gradient = upload(ember_gradient_image());
+  g_textures.ember_fade = upload(ember_fade_image());
+  g_textures.header_backdrop = upload(header_backdrop_image());
+  return g_textures;
+}
+
+const Textures& theme_textures() { return g_textures; }
+
+}  // namespace zenthor

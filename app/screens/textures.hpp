@@ -1,0 +1,59 @@
+#pragma once
+
+#include <imgui.h>
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <vector>
+
+// The four textures made once at start-up: the logo and three small gradients. The pixels are
+// computed here as plain data; putting them on the graphics card is the uploader's job.
+
+namespace zenthor {
+
+enum class TextureFilter { Linear, LinearMipmapped };
+
+struct Image {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> rgba;  // rows top to bottom, 4 bytes a pixel
+  bool premultiplied = false;      // colour channels already multiplied by alpha
+  TextureFilter filter = TextureFilter::Linear;
+
+  // The 4 channels of pixel (x, y).
+  std::span<const std::uint8_t, 4> pixel(int x, int y) const {
+    return std::span<const std::uint8_t, 4>(
+        rgba.data() + (static_cast<std::size_t>(y) * width + x) * 4, 4);
+  }
+};
+
+// 256 x 1, ember on the left to amber on the right: (255, 90 + 86t, 31 - 31t, 255).
+Image ember_gradient_image();
+// 256 x 1, premultiplied ember fading out to both ends: f = 1 - |2t - 1|, (255f, 90f, 31f, 255f).
+Image ember_fade_image();
+// 1 x 64, dark brown at the top to near black: (38 - 27t, 19 - 8t, 13, 255).
+Image header_backdrop_image();
+// The decoded PNG, or a single transparent pixel when it does not decode.
+Image logo_image(std::span<const unsigned char> png);
+
+struct Textures {
+  ImTextureID logo = nullptr;
+  ImTextureID ember_gradient = nullptr;
+  ImTextureID ember_fade = nullptr;
+  ImTextureID header_backdrop = nullptr;
+};
+
+// Puts an image on the graphics card and returns the handle ImGui draws it with.
+using TextureUploader = std::function<ImTextureID(const Image&)>;
+
+// Makes the four textures (the logo from the built-in PNG) and keeps their handles as the ones
+// the header and the widgets paint with.
+Textures make_textures(const TextureUploader& upload);
+// Same, with another logo PNG (a logo that does not decode becomes one transparent pixel).
+Textures make_textures(const TextureUploader& upload, std::span<const unsigned char> logo_png);
+
+// The handles the last make_textures made (all empty before).
+const Textures& theme_textures();
+
+}  // namespace zenthor

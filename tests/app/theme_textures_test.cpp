@@ -1,0 +1,115 @@
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/screens/textures.hpp"
+#include "assets/logo_png.hpp"
+
+namespace zenthor {
+namespace {
+
+using Rgba = std::array<int, 4>;
+
+Rgba at(const Image& image, int x, int y) {
+  const auto p = image.pixel(x, y);
+  return {p[0], p[1], p[2], p[3]};
+}
+
+struct PixelCase {
+  int position;
+  Rgba expected;
+};
+
+TEST(TextureFormulas, EmberGradientRunsFromEmberToAmber) {
+  const Image image = ember_gradient_image();
+  ASSERT_EQ(image.width, 256);
+  ASSERT_EQ(image.height, 1);
+  EXPECT_FALSE(image.premultiplied);
+  EXPECT_EQ(image.filter, TextureFilter::Linear);
+  // t = x / 255; (255, 90 + 86t, 31 - 31t, 255), each channel + 0.5 and truncated.
+  const PixelCase cases[] = {
+      {0, {255, 90, 31, 255}},
+      {128, {255, 133, 15, 255}},  // 133.17, 15.44
+      {255, {255, 176, 0, 255}},
+  };
+  for (const PixelCase& c : cases) EXPECT_EQ(at(image, c.position, 0), c.expected) << c.position;
+}
+
+TEST(TextureFormulas, EmberFadeIsTransparentAtBothEndsAndOpaqueEmberInTheMiddle) {
+  const Image image = ember_fade_image();
+  ASSERT_EQ(image.width, 256);
+  ASSERT_EQ(image.height, 1);
+  EXPECT_TRUE(image.premultiplied);
+  // f = 1 - |2t - 1|; premultiplied (255f, 90f, 31f, 255f).
+  const PixelCase cases[] = {
+      {0, {0, 0, 0, 0}},         {64, {128, 45, 16, 128}},  // f = 0.50196
+      {127, {254, 90, 31, 254}},                            // f = 0.99608
+      {128, {254, 90, 31, 254}}, {255, {0, 0, 0, 0}},
+  };
+  for (const PixelCase& c : cases) EXPECT_EQ(at(image, c.position, 0), c.expected) << c.position;
+}
+
+TEST(TextureFormulas, HeaderBackdropRunsFromDarkBrownToNearBlack) {
+  const Image image = header_backdrop_image();
+  ASSERT_EQ(image.width, 1);
+  ASSERT_EQ(image.height, 64);
+  // t = y / 63; (38 - 27t, 19 - 8t, 13, 255).
+  const PixelCase cases[] = {
+      {0, {38, 19, 13, 255}},
+      {32, {24, 15, 13, 255}},  // 24.29, 14.94
+      {63, {11, 11, 13, 255}},
+  };
+  for (const PixelCase& c : cases) EXPECT_EQ(at(image, 0, c.position), c.expected) << c.position;
+}
+
+TEST(LogoImage, DecodesTheBuiltInLogoAt512Square) {
+  const Image image = logo_image(assets::logo_png());
+  EXPECT_EQ(image.width, 512);
+  EXPECT_EQ(image.height, 512);
+  EXPECT_EQ(image.filter, TextureFilter::LinearMipmapped);
+  EXPECT_EQ(at(image, 0, 0)[3], 0) << "the corners are transparent";
+  EXPECT_EQ(at(image, 256, 256)[3], 255) << "the badge is opaque";
+}
+
+TEST(LogoImage, SomethingThatDoesNotDecodeBecomesOneTransparentPixel) {
+  const std::vector<unsigned char> broken = {0x89, 'P', 'N', 'G', 1, 2, 3};
+  for (const std::vector<unsigned char>& bytes : {std::vector<unsigned char>{}, broken}) {
+    const Image image = logo_image(bytes);
+    EXPECT_EQ(image.width, 1);
+    EXPECT_EQ(image.height, 1);
+    EXPECT_EQ(at(image, 0, 0), (Rgba{0, 0, 0, 0}));
+  }
+}
+
+TEST(MakeTextures, UploadsFourTexturesAndKeepsTheirHandles) {
+  std::vector<std::pair<int, int>> sizes;
+  std::intptr_t next = 1;
+  const Textures textures = make_textures([&](const Image& image) {
+    sizes.emplace_back(image.width, image.height);
+    return reinterpret_cast<ImTextureID>(next++);
+  });
+  EXPECT_EQ(sizes, (std::vector<std::pair<int, int>>{{512, 512}, {256, 1}, {256, 1}, {1, 64}}));
+  EXPECT_EQ(theme_textures().logo, textures.logo);
+  EXPECT_EQ(theme_textures().header_backdrop, textures.header_backdrop);
+  EXPECT_NE(textures.ember_gradient, textures.ember_fade);
+}
+
+TEST(MakeTextures, ABrokenLogoStillGivesFourTextures) {
+  int uploads = 0;
+  const std::vector<unsigned char> garbage(100, 0xAB);
+  make_textures(
+      [&](const Image& image) {
+        if (uploads == 0) {
+          EXPECT_EQ(image.width * image.height, 1);
+        }
+        ++uploads;
+        return reinterpret_cast<ImTextureID>(static_cast<std::intptr_t>(uploads));
+      },
+      garbage);
+  EXPECT_EQ(uploads, 4);
+}
+
+}  // namespace
+}  // namespace zenthor
