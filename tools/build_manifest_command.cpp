@@ -1,0 +1,171 @@
+// zenthor build-manifest: the host's tool that makes a complete file list from a server folder.
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <CLI/CLI.hpp>
+#include <fmt/core.h>
+
+#include "core/foundation/app_paths.hpp"
+#include "core/foundation/file_io.hpp"
+#include "core/manifest/rules.hpp"
+#include "core/sync/hash_cache.hpp"
+#include "core/sync/server_refresh.hpp"
+#include "tools/command.hpp"
+#include "tools/text_output.hpp"
+
+namespace zenthor::cli {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct BuildOptions {
+  std::string server_folder;
+  std::string name;
+  std::string server;
+  std::vector<std::string> mirrors;
+  std::vector<std::string> maps;
+  std::string motd;
+  std::vector<std::string> links;
+  std::string output;
+  CLI::Option* motd_option = nullptr;
+  CLI::Option* output_option = nullptr;
+};
+
+Result<std::vector<Link>> parse_links(const std::vector<std::string>& texts) {
+  std::vector<Link> links;
+  for (const std::string& text : texts) {
+    const std::size_t equals = text.find('=');
+    if (equals == std::string::npos || equals == 0) {
+      return fail("--link needs LABEL=URL, got \"" + text + "\"");
+    }
+    links.push_back(Link{.label = text.substr(0, equals), .url = text.substr(equals + 1)});
+  }
+  return links;
+}
+
+// A list is public, and held to the public rules, as soon as one mirror is a public web address.
+bool has_public_mirror(const std::vector<std::string>& mirrors) {
+  return std::any_of(mirrors.begin(), mirrors.end(),
+                     [](const std::string& mirror) { return is_public_source(mirror); });
+}
+
+Result<Manifest> build(const BuildOptions& options, HashCache& cache) {
+  Result<std::vector<Link>> links = parse_links(options.links);
+  if (!links) return fail(std::move(links.error()));
+
+  const fs::path server_folder(options.server_folder);
+  std::error_code ec;
+  if (!fs::is_directory(server_folder, ec)) {
+    return fail(options.server_folder + " is not a folder");
+  }
+
+  // The rotation as given; every other map folder on the server becomes an extra map.
+  std::vector<std::string> maps;
+  for (const std::string& name : options.maps) {
+    if (std::find(maps.begin(), maps.end(), name) == maps.end()) maps.push_back(name);
+  }
+  std::vector<std::string> extra_maps;
+  for (const std::string& name : list_map_folders(server_folder)) {
+    if (std::find(maps.begin(), maps.end(), name) == maps.end()) extra_maps.push_back(name);
+  }
+
+  Manifest manifest;
+  manifest.format = 1;
+  manifest.name = options.name;
+  manifest.fs_game = "mods/zenthor";
+  manifest.server = options.server;
+  manifest.mirrors = options.mirrors;
+  if (options.motd_option->count() > 0) manifest.motd = options.motd;
+  manifest.links = std::move(*links);
+  manifest.maps = maps;
+  manifest.extra_maps = extra_maps;
+
+  Result<std::vector<FileEntry>> files =
+      build_file_list(server_folder, manifest.fs_game, maps, extra_maps, cache);
+  if (!files) return fail(std::move(files.error()));
+  manifest.files = std::move(*files);
+  manifest.built_at = built_at_now();
+
+  if (Status rules = check_manifest(manifest); !rules) return fail(std::move(rules.error()));
+  if (Status sources = check_download_sources(manifest, has_public_mirror(manifest.mirrors));
+      !sources) {
+    return fail(std::move(sources.error()));
+  }
+  return manifest;
+}
+
+int run_build(const BuildOptions& options) {
+  const fs::path cache_file = AppPaths::hash_cache_file();
+  HashCache cache = HashCache::load(cache_file);
+
+  Result<Manifest> manifest = build(options, cache);
+  // Digests taken so far are worth keeping even when the list is refused.
+  if (Status saved = cache.save_if_dirty(cache_file); !saved) {
+    print_error("could not save the hash cache: " + saved.error().to_string());
+  }
+  if (!manifest) {
+    print_error("Could not build the file list: " + manifest.error().to_string());
+    return kExitFailed;
+  }
+
+  const fs::path output = options.output_option->count() > 0
+                              ? fs::path(options.output)
+                              : fs::path(options.server_folder) / "manifest.json";
+  if (output.has_parent_path()) {
+    if (Status created = create_folders(output.parent_path()); !created) {
+      print_error("Could not write the file list: " + created.error().to_string());
+      return kExitFailed;
+    }
+  }
+  if (Status written = write_atomic(output, manifest->to_json_indented()); !written) {
+    print_error("Could not write the file list: " + written.error().to_string());
+    return kExitFailed;
+  }
+
+  std::uint64_t bytes = 0;
+  for (const FileEntry& entry : manifest->files) bytes += entry.size;
+  print_line(fmt::format("Wrote {} ({} files, {})", output.string(), manifest->files.size(),
+                         format_size(bytes)));
+  if (!manifest->maps.empty()) print_line("Maps: " + join(manifest->maps, ", "));
+  if (!manifest->extra_maps.empty()) {
+    print_line("Extra maps: " + join(manifest->extra_maps, ", "));
+  }
+  return kExitOk;
+}
+
+}  // namespace
+
+Command add_build_manifest_command(CLI::App& app) {
+  auto options = std::make_shared<BuildOptions>();
+  CLI::App* command = app.add_subcommand(
+      "build-manifest",
+      "Build the file list of a server folder laid out like a player's game folder "
+      "(mods/zenthor/ and usermaps/<map>/).");
+  command->add_option("SERVER_FOLDER", options->server_folder, "The server's files")->required();
+  command->add_option("--name", options->name, "Name of the file list")->required();
+  command->add_option("--server", options->server, "Game server address, HOST:PORT")->required();
+  command
+      ->add_option("--mirror", options->mirrors,
+                   "Where players download the files: a web base URL or a local folder "
+                   "(repeat for more, in order of preference)")
+      ->required()
+      ->allow_extra_args(false);
+  command
+      ->add_option("--maps", options->maps,
+                   "The map rotation, MAP,MAP,...; every other map folder becomes an extra map")
+      ->delimiter(',')
+      ->allow_extra_args(false);
+  options->motd_option =
+      command->add_option("--motd", options->motd, "Message shown on the launcher's main screen");
+  command->add_option("--link", options->links, "A link button, LABEL=URL (repeatable)")
+      ->allow_extra_args(false);
+  options->output_option = command->add_option(
+      "--output", options->output, "Where to write the list (default SERVER_FOLDER/manifest.json)");
+  return Command{command, [options] { return run_build(*options); }};
+}
+
+}  // namespace zenthor::cli

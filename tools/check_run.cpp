@@ -1,0 +1,92 @@
+#include "tools/check_run.hpp"
+
+#include <utility>
+#include <variant>
+
+#include <CLI/CLI.hpp>
+
+#include "app/core/jobs/check_job.hpp"
+#include "core/foundation/app_paths.hpp"
+#include "core/foundation/log.hpp"
+#include "core/game/game_dir.hpp"
+#include "core/game/mod_base.hpp"
+#include "core/sync/hash_cache.hpp"
+
+namespace zenthor::cli {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string not_a_game_folder(const fs::path& folder) {
+  return folder.string() + " is not a Call of Duty 4 folder (no iw3mp.exe and main/)";
+}
+
+// The option's folder (not saved), else the saved one when it still holds the game, else the
+// automatic search, whose find is saved at once as the launcher's start does.
+Result<fs::path> choose_game_dir(const CheckOptions& options, Settings& settings) {
+  if (options.game_dir) {
+    fs::path folder(*options.game_dir);
+    if (!is_game_dir(folder)) return fail(not_a_game_folder(folder));
+    return folder;
+  }
+  if (settings.game_dir && is_game_dir(*settings.game_dir)) return *settings.game_dir;
+  std::optional<fs::path> found = detect_game_dir();
+  if (!found) {
+    return fail(
+        "No Call of Duty 4 folder found. Pass --game-dir DIR, or choose the game folder in the "
+        "launcher's settings.");
+  }
+  settings.game_dir = *found;
+  (void)settings.save();
+  return *found;
+}
+
+void log_outcome(const CheckOutcome& outcome) {
+  log_line("check: " + std::to_string(outcome.plan.up_to_date) + " up to date, " +
+           std::to_string(outcome.plan.to_download.size()) + " to download, " +
+           std::to_string(outcome.plan.strays.size()) + " strays" +
+           (outcome.offline_note ? " (offline)" : ""));
+}
+
+}  // namespace
+
+void add_check_options(CLI::App& command, CheckOptions& options) {
+  command.add_option("--game-dir", options.game_dir,
+                     "The Call of Duty 4 folder for this run (default: the launcher's saved one, "
+                     "else the automatic search)");
+  command.add_option("--manifest-url", options.manifest_url,
+                     "The file list URL or local file for this run (default: the launcher's)");
+}
+
+Result<CheckedGame> run_launcher_check(const CheckOptions& options) {
+  Settings settings = Settings::load();
+  Result<fs::path> game_dir = choose_game_dir(options, settings);
+  if (!game_dir) return fail(std::move(game_dir.error()));
+
+  std::string url = options.manifest_url ? *options.manifest_url : effective_manifest_url(settings);
+  fs::path files_root = mod_base_dir(*game_dir);
+  if (files_root != *game_dir) {
+    log_line("game folder is read-only, files go to " + files_root.string());
+  }
+
+  CheckMessage message = run_check(CheckJob{
+      .manifest_url = url,
+      .files_root = files_root,
+      .hash_cache = HashCache::load(AppPaths::hash_cache_file()),
+  });
+  if (auto* failure = std::get_if<CheckFailure>(&message)) {
+    log_line("check failed: " + failure->message);
+    return fail(std::move(failure->message));
+  }
+  auto& outcome = std::get<CheckOutcome>(message);
+  log_outcome(outcome);
+  return CheckedGame{std::move(settings), std::move(*game_dir), std::move(files_root),
+                     std::move(url), std::move(outcome)};
+}
+
+std::string count_text(std::size_t count) {
+  return std::to_string(count) + (count == 1 ? " file" : " files");
+}
+
+}  // namespace zenthor::cli

@@ -1,0 +1,41 @@
+// zenthor: the launcher's check and download from a terminal, and the host's tools.
+
+#include <cstdio>
+#include <exception>
+#include <vector>
+
+#include <CLI/CLI.hpp>
+
+#include "core/foundation/version.hpp"
+#include "tools/command.hpp"
+
+int main(int argc, char** argv) {
+  using namespace zenthor::cli;
+
+  CLI::App app(
+      "VELMORA Zenthor from the command line: check and sync a game folder, build and "
+      "serve a server's file list.",
+      "zenthor");
+  app.require_subcommand(1);
+  app.set_version_flag("--version", std::string(zenthor::kVersion));
+
+  std::vector<Command> commands = {add_check_command(app), add_sync_command(app),
+                                   add_build_manifest_command(app), add_serve_command(app)};
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& error) {
+    const int status = app.exit(error);  // prints help, the version, or the usage error
+    return status == 0 ? kExitOk : kExitUsage;
+  }
+
+  try {
+    for (const Command& command : commands) {
+      if (command.parser->parsed()) return command.run();
+    }
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "%s\n", error.what());
+    return kExitFailed;
+  }
+  return kExitUsage;
+}

@@ -1,0 +1,143 @@
+#include "tools/progress_display.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include <fmt/core.h>
+
+#include "tools/text_output.hpp"
+
+namespace zenthor::cli {
+
+namespace {
+
+constexpr auto kLiveInterval = std::chrono::milliseconds(200);
+constexpr auto kPlainInterval = std::chrono::seconds(5);
+constexpr auto kRateWindow = std::chrono::seconds(3);
+
+std::string file_name(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The terminal's width as the shell exports it, else a common default.
+std::size_t line_width() {
+  if (const char* columns = std::getenv("COLUMNS")) {
+    const long value = std::strtol(columns, nullptr, 10);
+    if (value >= 20 && value <= 1000) return static_cast<std::size_t>(value);
+  }
+  return 100;
+}
+
+}  // namespace
+
+ProgressDisplay::ProgressDisplay(bool live, std::uint64_t total_bytes, std::size_t file_count)
+    : live_(live),
+      total_bytes_(total_bytes),
+      file_count_(file_count),
+      // A plain summary first appears after one interval; a live line at once.
+      last_draw_(live ? Clock::time_point{} : Clock::now()) {}
+
+void ProgressDisplay::started(const std::string& path, std::uint64_t total,
+                              std::uint64_t resume_from) {
+  in_flight_[path] = InFlight{resume_from, total};
+  if (!live_ && resume_from > 0) {
+    print_line(fmt::format("resuming {} from {}", path, format_size(resume_from)));
+  }
+}
+
+void ProgressDisplay::progress(const std::string& path, std::uint64_t bytes) {
+  if (auto it = in_flight_.find(path); it != in_flight_.end()) it->second.bytes = bytes;
+}
+
+void ProgressDisplay::done(const std::string& path) {
+  std::uint64_t size = 0;
+  if (auto it = in_flight_.find(path); it != in_flight_.end()) {
+    size = it->second.total;
+    completed_bytes_ += size;
+    in_flight_.erase(it);
+  }
+  ++files_done_;
+  if (!live_) {
+    print_line(fmt::format("[{}/{}] {} ({})", files_done_, file_count_, path, format_size(size)));
+  }
+}
+
+void ProgressDisplay::failed(const std::string& path, const std::string& message) {
+  in_flight_.erase(path);
+  ++files_failed_;
+  clear_line();
+  print_line(fmt::format("failed {}: {}", path, message));
+}
+
+std::uint64_t ProgressDisplay::bytes_done() const {
+  std::uint64_t done = completed_bytes_;
+  for (const auto& [path, file] : in_flight_) done += file.bytes;
+  return done;
+}
+
+// Bytes per second between the oldest and newest sample; 0 until they lie 0.2 s apart.
+double ProgressDisplay::speed() const {
+  if (samples_.size() < 2) return 0;
+  const auto& [oldest_at, oldest] = samples_.front();
+  const auto& [newest_at, newest] = samples_.back();
+  const double elapsed = std::chrono::duration<double>(newest_at - oldest_at).count();
+  if (elapsed < 0.2) return 0;
+  return newest > oldest ? static_cast<double>(newest - oldest) / elapsed : 0.0;
+}
+
+std::string ProgressDisplay::summary() const {
+  const std::uint64_t done = bytes_done();
+  const double rate = speed();
+  std::string text = fmt::format("{} / {}", format_size(done), format_size(total_bytes_));
+  text += fmt::format(" | {}/s", format_size(static_cast<std::uint64_t>(rate)));
+  if (rate > 1) {
+    const double left = static_cast<double>(total_bytes_ > done ? total_bytes_ - done : 0) / rate;
+    text += " | about " + format_duration(left) + " left";
+  }
+  text += fmt::format(" | {} of {} files", files_done_, file_count_);
+  if (files_failed_ > 0) text += fmt::format(" | {} failed", files_failed_);
+  return text;
+}
+
+void ProgressDisplay::tick(Clock::time_point now) {
+  samples_.emplace_back(now, bytes_done());
+  while (samples_.size() >= 3 && now - samples_.front().first > kRateWindow) samples_.pop_front();
+
+  if (now - last_draw_ <
+      (live_ ? Clock::duration(kLiveInterval) : Clock::duration(kPlainInterval))) {
+    return;
+  }
+  last_draw_ = now;
+  if (!live_) {
+    print_line(summary());
+    return;
+  }
+  std::string line = summary();
+  if (!in_flight_.empty()) {
+    std::string names;
+    for (const auto& [path, file] : in_flight_) {
+      if (!names.empty()) names += ", ";
+      names += file_name(path);
+    }
+    line += " | " + names;
+  }
+  const std::size_t width = line_width() - 1;
+  if (line.size() > width) line = line.substr(0, width - 3) + "...";
+  std::string frame = "\r" + line + "\x1b[K";
+  std::fwrite(frame.data(), 1, frame.size(), stdout);
+  std::fflush(stdout);
+  line_shown_ = true;
+}
+
+void ProgressDisplay::clear_line() {
+  if (!line_shown_) return;
+  std::fputs("\r\x1b[K", stdout);
+  std::fflush(stdout);
+  line_shown_ = false;
+}
+
+void ProgressDisplay::finish() { clear_line(); }
+
+}  // namespace zenthor::cli

@@ -1,0 +1,212 @@
+// zenthor sync: the launcher's check, then its download run, then (on request) the game.
+
+#include <condition_variable>
+#include <csignal>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <variant>
+
+#include <CLI/CLI.hpp>
+#include <fmt/core.h>
+
+#include "core/foundation/app_paths.hpp"
+#include "core/foundation/cancel_flag.hpp"
+#include "core/foundation/channel.hpp"
+#include "core/foundation/log.hpp"
+#include "core/foundation/unicode_text.hpp"
+#include "core/game/launch.hpp"
+#include "core/sync/download_run.hpp"
+#include "core/sync/local_paths.hpp"
+#include "tools/check_run.hpp"
+#include "tools/command.hpp"
+#include "tools/interrupt.hpp"
+#include "tools/progress_display.hpp"
+#include "tools/terminal.hpp"
+#include "tools/text_output.hpp"
+
+namespace zenthor::cli {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct SyncOptions {
+  CheckOptions check;
+  bool extra_maps = false;
+  std::optional<std::size_t> workers;
+  bool play = false;
+};
+
+// Wakes the waiting command thread when a worker sends an event.
+struct Wakeup {
+  std::mutex mutex;
+  std::condition_variable signal;
+  bool pending = false;
+
+  void notify() {
+    {
+      std::lock_guard lock(mutex);
+      pending = true;
+    }
+    signal.notify_one();
+  }
+  void wait(std::chrono::milliseconds at_most) {
+    std::unique_lock lock(mutex);
+    signal.wait_for(lock, at_most, [this] { return pending; });
+    pending = false;
+  }
+};
+
+struct RunResult {
+  DownloadEvent::Finished finished;
+  std::optional<DownloadEvent::FileFailed> first_failure;
+  std::size_t failures = 0;
+};
+
+// Runs the download and follows it until Finished; Ctrl-C cancels it through its flag.
+RunResult follow_download(DownloadRequest request, CheckedGame& checked) {
+  std::uint64_t total_bytes = 0;
+  for (const FileEntry& entry : request.jobs) total_bytes += entry.size;
+  ProgressDisplay display(stdout_is_terminal(), total_bytes, request.jobs.size());
+
+  auto wakeup = std::make_shared<Wakeup>();
+  auto [sender, receiver] = make_channel<DownloadEvent>();
+  receiver.set_on_send([wakeup] { wakeup->notify(); });
+  CancelFlag cancel;
+  watch_interrupts();
+  start_download_run(std::move(request), std::move(sender), cancel);
+
+  RunResult result;
+  std::optional<DownloadEvent::Finished> finished;
+  while (!finished) {
+    wakeup->wait(std::chrono::milliseconds(100));
+    if (interrupted() && !cancel.is_cancelled()) {
+      cancel.cancel();
+      std::signal(SIGINT, SIG_DFL);  // a second Ctrl-C ends the program at once
+    }
+    while (auto event = receiver.try_recv()) {
+      std::visit(
+          [&](auto& e) {
+            using E = std::decay_t<decltype(e)>;
+            if constexpr (std::is_same_v<E, DownloadEvent::Started>) {
+              display.started(e.path, e.total, e.resume_from);
+            } else if constexpr (std::is_same_v<E, DownloadEvent::Progress>) {
+              display.progress(e.path, e.bytes);
+            } else if constexpr (std::is_same_v<E, DownloadEvent::FileDone>) {
+              checked.outcome.hash_cache.record(e.path, join_relative(checked.files_root, e.path),
+                                                e.sha256);
+              display.done(e.path);
+            } else if constexpr (std::is_same_v<E, DownloadEvent::FileFailed>) {
+              log_line("failed " + e.path + ": " + e.message);
+              if (!cancel.is_cancelled()) display.failed(e.path, e.message);
+              if (!result.first_failure) result.first_failure = e;
+              ++result.failures;
+            } else {
+              finished = e;
+            }
+          },
+          event->value);
+    }
+    if (receiver.disconnected() && !finished) finished = DownloadEvent::Finished{};
+    display.tick(ProgressDisplay::Clock::now());
+  }
+  display.finish();
+  result.finished = *finished;
+
+  (void)checked.outcome.hash_cache.save(AppPaths::hash_cache_file());
+  log_line(fmt::format("download finished: ok={} failed={} cancelled={}", finished->ok,
+                       finished->failed, finished->cancelled ? "true" : "false"));
+  return result;
+}
+
+// Starts the game as the launcher's play does and leaves it running.
+int play(const CheckedGame& checked) {
+  const auto& override_text = checked.settings.server_override;
+  const std::string server = override_text && !trim_white_space(*override_text).empty()
+                                 ? *override_text
+                                 : checked.outcome.manifest.server;
+  auto started = launch_game(LaunchRequest{checked.game_dir, checked.outcome.manifest.fs_game,
+                                           server, launch_args(checked.settings)});
+  if (!started) {
+    const std::string error = started.error().to_string();
+    log_line("launch failed: " + error);
+    print_error("Could not start the game: " + error);
+    return kExitFailed;
+  }
+  log_line("launched game -> " + server + " (pid " + std::to_string(started->pid()) + ")");
+  print_line("Game started, connecting to " + server);
+  started->release();
+  return kExitOk;
+}
+
+int run_sync(const SyncOptions& options) {
+  Result<CheckedGame> checked = run_launcher_check(options.check);
+  if (!checked) {
+    print_error(checked.error().to_string());
+    return kExitFailed;
+  }
+  const CheckOutcome& outcome = checked->outcome;
+  if (outcome.offline_note) print_line(*outcome.offline_note);
+  if (outcome.refreshed) {
+    print_line(fmt::format("The server folder changed, file list refreshed ({} files)",
+                           outcome.manifest.files.size()));
+  }
+
+  std::vector<FileEntry> jobs = outcome.plan.to_download;
+  if (options.extra_maps || checked->settings.include_extra_maps) {
+    jobs.insert(jobs.end(), outcome.plan.optional_to_download.begin(),
+                outcome.plan.optional_to_download.end());
+  }
+  if (jobs.empty()) {
+    print_line(fmt::format("All {} are up to date", count_text(outcome.plan.up_to_date)));
+    return options.play ? play(*checked) : kExitOk;
+  }
+
+  Settings run_settings = checked->settings;
+  if (options.workers) run_settings.workers = *options.workers;
+  std::uint64_t total_bytes = 0;
+  for (const FileEntry& entry : jobs) total_bytes += entry.size;
+  log_line(fmt::format("downloading {} files, {} bytes", jobs.size(), total_bytes));
+  print_line(fmt::format("Downloading {} ({})", count_text(jobs.size()), format_size(total_bytes)));
+
+  DownloadRequest request{.jobs = std::move(jobs),
+                          .mirrors = outcome.manifest.mirrors,
+                          .dest_dir = checked->files_root,
+                          .workers = effective_workers(run_settings),
+                          .executable = false};
+  const RunResult run = follow_download(std::move(request), *checked);
+
+  if (run.finished.cancelled) {
+    print_error("Download cancelled. Partial files resume next time.");
+    return kExitInterrupted;
+  }
+  if (run.failures > 0) {
+    print_error(fmt::format("{} of {} files failed. First: {} ({})", run.failures,
+                            run.failures + run.finished.ok, run.first_failure->path,
+                            run.first_failure->message));
+    return kExitFailed;
+  }
+  print_line(fmt::format("{} files updated", run.finished.ok));
+  return options.play ? play(*checked) : kExitOk;
+}
+
+}  // namespace
+
+Command add_sync_command(CLI::App& app) {
+  auto options = std::make_shared<SyncOptions>();
+  CLI::App* command = app.add_subcommand(
+      "sync",
+      "Check, then download what is missing or different, as the launcher's download does. "
+      "Ctrl-C cancels; partial files resume next time.");
+  add_check_options(*command, options->check);
+  command->add_flag("--extra-maps", options->extra_maps,
+                    "Also download the extra maps (optional files)");
+  command->add_option("--workers", options->workers,
+                      "Parallel downloads for this run, 1 to 16 (default: the launcher's setting)");
+  command->add_flag("--play", options->play,
+                    "Start the game when the files are up to date, and leave it running");
+  return Command{command, [options] { return run_sync(*options); }};
+}
+
+}  // namespace zenthor::cli
