@@ -1,0 +1,289 @@
+#include "core/manifest/fetch.hpp"
+
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "core/foundation/app_paths.hpp"
+#include "core/manifest/http_client.hpp"
+#include "tests/support/http_server.hpp"
+#include "tests/support/temp_profile.hpp"
+#include "tests/support/test_ca.hpp"
+
+namespace zenthor {
+namespace {
+
+using test::HttpServer;
+namespace fs = std::filesystem;
+
+const std::string kDigest(64, 'c');
+
+std::string list_json(const std::string& mirror, const std::string& extra = "") {
+  return R"({"format":1,"name":"VELMORA Zenthor","fs_game":"mods/zenthor",)"
+         R"("server":"127.0.0.1:28960","mirrors":[")" +
+         mirror +
+         R"("],"built_at":"2026-12-01","files":[{"path":"mods/zenthor/z.iwd",)"
+         R"("size":3,"sha256":")" +
+         std::string(64, 'C') + R"("}])" + extra + "}";
+}
+
+// Each test gets a throwaway profile and the launcher's own client profile back afterwards.
+class FetchTest : public ::testing::Test {
+ protected:
+  ~FetchTest() override { reset_http_profile(); }
+
+  static void trust_test_ca() {
+    HttpClientProfile profile = current_http_profile();
+    profile.extra_ca_pem = test::test_certificates().ca_pem;
+    set_http_profile_for_tests(profile);
+  }
+
+  static std::string error_of(const std::string& url) {
+    auto manifest = fetch_manifest(url);
+    if (manifest) return "(fetched)";
+    return manifest.error().to_string();
+  }
+
+  test::TempProfile profile_;
+};
+
+TEST_F(FetchTest, FetchesAndChecksAListOverHttp) {
+  HttpServer server;
+  server.serve("/manifest.json", list_json("http://127.0.0.1:1/files"), "application/json");
+  auto manifest = fetch_manifest(server.url("/manifest.json"));
+  ASSERT_TRUE(manifest) << manifest.error().to_string();
+  EXPECT_EQ(manifest->name, "VELMORA Zenthor");
+  EXPECT_EQ(manifest->files[0].sha256, std::string(64, 'c'));
+}
+
+TEST_F(FetchTest, TrailingSlashIsDroppedAndQueryIsSentAsWritten) {
+  HttpServer server;
+  std::string target;
+  server.on_get("/manifest.json",
+                [&](const httplib::Request& request, httplib::Response& response) {
+                  target = request.target;
+                  response.set_content(list_json("http://127.0.0.1:1/files"), "application/json");
+                });
+  ASSERT_TRUE(fetch_manifest(server.url("/manifest.json//")));
+  EXPECT_EQ(target, "/manifest.json");
+  ASSERT_TRUE(fetch_manifest(server.url("/manifest.json?v=2&x")));
+  EXPECT_EQ(target, "/manifest.json?v=2&x");
+}
+
+TEST_F(FetchTest, OnlyStatus200Counts) {
+  HttpServer server;
+  server.serve("/elsewhere.json", list_json("http://127.0.0.1:1/files"));
+  server.on_get("/moved.json", [&](const httplib::Request&, httplib::Response& response) {
+    response.set_redirect(server.url("/elsewhere.json"), 301);
+  });
+  for (int status : {304, 404, 500}) {
+    server.on_get("/status.json", [status](const httplib::Request&, httplib::Response& response) {
+      response.status = status;
+    });
+    const std::string url = server.url("/status.json");
+    EXPECT_EQ(error_of(url), "GET " + url + " returned HTTP " + std::to_string(status))
+        << "the message is the whole error";
+  }
+  const std::string url = server.url("/moved.json");
+  auto moved = fetch_manifest(url);
+  ASSERT_FALSE(moved);
+  EXPECT_EQ(moved.error().to_string(), "GET " + url + " returned HTTP 301");
+  EXPECT_TRUE(moved.error().contexts().empty());
+  EXPECT_EQ(server.request_count("/elsewhere.json"), 0);
+}
+
+TEST_F(FetchTest, BodyLimitIsTenMebibytes) {
+  HttpServer server;
+  constexpr std::size_t kLimit = 10 * 1024 * 1024;
+  // A valid list padded with white space to exactly the limit passes.
+  std::string exact = list_json("http://127.0.0.1:1/files");
+  exact.append(kLimit - exact.size(), ' ');
+  server.serve("/exact.json", exact, "application/json");
+  auto manifest = fetch_manifest(server.url("/exact.json"));
+  EXPECT_TRUE(manifest) << manifest.error().to_string();
+
+  server.serve("/over.json", exact + " ", "application/json");
+  const std::string error = error_of(server.url("/over.json"));
+  EXPECT_TRUE(error.starts_with("read manifest body: ")) << error;
+}
+
+TEST_F(FetchTest, BodyWithoutEndIsCut) {
+  HttpServer server;
+  server.on_get("/endless.json", [](const httplib::Request&, httplib::Response& response) {
+    response.set_chunked_content_provider("application/json",
+                                          [](std::size_t, httplib::DataSink& sink) {
+                                            const std::string block(64 * 1024, ' ');
+                                            return sink.write(block.data(), block.size());
+                                          });
+  });
+  const std::string error = error_of(server.url("/endless.json"));
+  EXPECT_TRUE(error.starts_with("read manifest body: ")) << error;
+}
+
+TEST_F(FetchTest, StalledHostsAreCutByTheIdleTimeout) {
+  HttpServer server;
+  server.on_get("/silent.json", [&](const httplib::Request&, httplib::Response& response) {
+    server.stall_until_stopped();
+    response.status = 500;
+  });
+  server.on_get("/half.json", [&](const httplib::Request&, httplib::Response& response) {
+    response.set_chunked_content_provider("application/json",
+                                          [&](std::size_t, httplib::DataSink& sink) {
+                                            sink.write("{\"format\":", 10);
+                                            server.stall_until_stopped();
+                                            return false;
+                                          });
+  });
+  HttpClientProfile short_idle = current_http_profile();
+  short_idle.idle_timeout = std::chrono::milliseconds(200);
+  set_http_profile_for_tests(short_idle);
+
+  const std::string silent = server.url("/silent.json");
+  EXPECT_EQ(error_of(silent), "GET " + silent + ": no data received for 200 ms");
+  EXPECT_EQ(error_of(server.url("/half.json")), "read manifest body: no data received for 200 ms");
+}
+
+TEST_F(FetchTest, HttpsIsTrustedThroughTheTestCaOnly) {
+  HttpServer server(HttpServer::Scheme::Https);
+  server.serve("/manifest.json", list_json("http://127.0.0.1:1/files"), "application/json");
+  const std::string url = server.url("/manifest.json");
+
+  const std::string refused = error_of(url);
+  EXPECT_TRUE(refused.starts_with("GET " + url + ": ")) << refused;
+
+  trust_test_ca();
+  auto manifest = fetch_manifest(url);
+  ASSERT_TRUE(manifest) << manifest.error().to_string();
+}
+
+// A list served from a host name counts as public, even when the name is localhost: its
+// mirrors must then be HTTPS on hosts that are not this machine.
+TEST_F(FetchTest, PublicListMustUsePublicHttpsMirrors) {
+  HttpServer server(HttpServer::Scheme::Https);
+  trust_test_ca();
+  server.serve("/public.json", list_json("https://files.example.com/zenthor"));
+  server.serve("/loopback-mirror.json", list_json("http://127.0.0.1:1/files"));
+  server.serve("/localhost-mirror.json", list_json("https://localhost/files"));
+  const std::string base = "https://localhost:" + std::to_string(server.port());
+
+  auto manifest = fetch_manifest(base + "/public.json");
+  ASSERT_TRUE(manifest) << manifest.error().to_string();
+  EXPECT_EQ(error_of(base + "/loopback-mirror.json"), "public file downloads require HTTPS");
+  EXPECT_EQ(error_of(base + "/localhost-mirror.json"),
+            "public manifest cannot use a loopback download");
+  // The same loopback mirror is fine in a list fetched from the loopback address.
+  EXPECT_TRUE(fetch_manifest(server.url("/loopback-mirror.json")));
+}
+
+TEST_F(FetchTest, PlainHttpToAHostNameIsRefusedBeforeAnyRequest) {
+  HttpServer server;
+  server.serve("/manifest.json", list_json("http://127.0.0.1:1/files"));
+  const std::string url = "http://localhost:" + std::to_string(server.port()) + "/manifest.json";
+  EXPECT_EQ(error_of(url), "public file downloads require HTTPS");
+  EXPECT_EQ(error_of("http://files.example.com/manifest.json"),
+            "public file downloads require HTTPS");
+  EXPECT_EQ(server.request_count(), 0);
+}
+
+TEST_F(FetchTest, ReaderErrorsKeepTheirContext) {
+  HttpServer server;
+  server.serve("/no-files.json", R"({"format":1,"name":"n","fs_game":"mods/zenthor",
+    "server":"127.0.0.1:1","mirrors":["/m"],"built_at":"b"})");
+  const std::string no_files = error_of(server.url("/no-files.json"));
+  EXPECT_TRUE(no_files.starts_with("manifest is not valid JSON: missing field `files`"))
+      << no_files;
+}
+
+TEST_F(FetchTest, EmptyMirrorListIsRefusedAlone) {
+  HttpServer server;
+  std::string list = list_json("x");
+  list.replace(list.find("[\"x\"]"), 5, "[]");
+  server.serve("/manifest.json", list);
+  EXPECT_EQ(error_of(server.url("/manifest.json")), "manifest has no file mirror");
+}
+
+TEST_F(FetchTest, LocalListsByPathAndFileUrl) {
+  test::TempDir dir;
+  const fs::path file = dir.path() / "manifest.json";
+  // A local list may name local folders and plain HTTP on loopback as mirrors.
+  test::write_file(file, list_json((dir.path() / "mirror").string(),
+                                   R"(,"cod4x":{"url":"http://127.0.0.1:1/cod4x.exe","size":1,)"
+                                   R"("sha256":")" +
+                                       kDigest + R"("})"));
+  auto by_path = fetch_manifest(file.string());
+  ASSERT_TRUE(by_path) << by_path.error().to_string();
+  auto by_url = fetch_manifest("file://" + file.string());
+  ASSERT_TRUE(by_url) << by_url.error().to_string();
+  EXPECT_EQ(*by_path, *by_url);
+
+  const fs::path missing = dir.path() / "missing.json";
+  EXPECT_EQ(error_of("file://" + missing.string()),
+            "read " + missing.string() + ": No such file or directory");
+}
+
+TEST_F(FetchTest, SavedCopyIsUsedForTheExactUrlOnly) {
+  HttpServer server;
+  server.serve("/manifest.json", list_json("http://127.0.0.1:1/files"));
+  const std::string url = server.url("/manifest.json");
+  auto manifest = fetch_manifest(url);
+  ASSERT_TRUE(manifest);
+  EXPECT_FALSE(load_manifest_cache(url)) << "nothing saved yet";
+
+  save_manifest_cache(url, *manifest);
+  const fs::path cache = profile_.data_dir() / "manifest-cache.json";
+  EXPECT_EQ(AppPaths::manifest_cache_file(), cache);
+  EXPECT_EQ(test::read_file_text(cache), CachedManifest::to_json(url, *manifest));
+
+  server.stop();  // the host goes down
+  EXPECT_FALSE(fetch_manifest(url));
+  auto saved = load_manifest_cache(url);
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(*saved, *manifest);
+
+  EXPECT_FALSE(load_manifest_cache(url + "/"));
+  EXPECT_FALSE(load_manifest_cache(url + "?v=1"));
+  EXPECT_FALSE(load_manifest_cache("HTTP" + url.substr(4)));
+}
+
+TEST_F(FetchTest, SavedCopyMustStillPassTheRules) {
+  Manifest manifest = *Manifest::from_json(list_json("http://127.0.0.1:1/files"));
+  manifest.files[0].sha256 = kDigest;
+  const std::string url = "http://127.0.0.1:9/manifest.json";
+  save_manifest_cache(url, manifest);
+  ASSERT_TRUE(load_manifest_cache(url));
+
+  const fs::path cache = AppPaths::manifest_cache_file();
+  // Edited by hand: a mirror with a query.
+  std::string bytes = test::read_file_text(cache);
+  bytes.replace(bytes.find("/files"), 6, "/files?x=1");
+  test::write_file(cache, bytes);
+  EXPECT_FALSE(load_manifest_cache(url));
+
+  // A loopback mirror was fine for a loopback list but not once the same URL... is public.
+  const std::string public_url = "https://files.example.com/manifest.json";
+  save_manifest_cache(public_url, manifest);
+  EXPECT_FALSE(load_manifest_cache(public_url));
+
+  // A cached URL that itself breaks the rules is not used either.
+  const std::string plain_public = "http://files.example.com/manifest.json";
+  save_manifest_cache(plain_public, manifest);
+  EXPECT_FALSE(load_manifest_cache(plain_public));
+
+  test::write_file(cache, "{not json");
+  EXPECT_FALSE(load_manifest_cache(url));
+}
+
+TEST_F(FetchTest, SaveFailuresAreIgnored) {
+  // The data folder cannot exist: its parent is a file.
+  const fs::path blocker = profile_.root() / "blocker";
+  test::write_file(blocker, "x");
+  profile_.set_env("XDG_DATA_HOME", blocker.string());
+  Manifest manifest = *Manifest::from_json(list_json("/m"));
+  save_manifest_cache("/m.json", manifest);
+  EXPECT_FALSE(load_manifest_cache("/m.json"));
+  EXPECT_EQ(test::read_file_text(blocker), "x");
+}
+
+}  // namespace
+}  // namespace zenthor
