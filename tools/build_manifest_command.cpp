@@ -35,16 +35,20 @@ struct BuildOptions {
   CLI::Option* output_option = nullptr;
 };
 
-Result<std::vector<Link>> parse_links(const std::vector<std::string>& texts) {
+// Accepted by the parser only as LABEL=URL with a label (see add_build_manifest_command).
+std::vector<Link> parse_links(const std::vector<std::string>& texts) {
   std::vector<Link> links;
   for (const std::string& text : texts) {
     const std::size_t equals = text.find('=');
-    if (equals == std::string::npos || equals == 0) {
-      return fail("--link needs LABEL=URL, got \"" + text + "\"");
-    }
     links.push_back(Link{.label = text.substr(0, equals), .url = text.substr(equals + 1)});
   }
   return links;
+}
+
+std::string check_link_text(const std::string& text) {
+  const std::size_t equals = text.find('=');
+  if (equals == std::string::npos || equals == 0) return "--link needs LABEL=URL";
+  return {};
 }
 
 // A list is public, and held to the public rules, as soon as one mirror is a public web address.
@@ -54,9 +58,6 @@ bool has_public_mirror(const std::vector<std::string>& mirrors) {
 }
 
 Result<Manifest> build(const BuildOptions& options, HashCache& cache) {
-  Result<std::vector<Link>> links = parse_links(options.links);
-  if (!links) return fail(std::move(links.error()));
-
   const fs::path server_folder(options.server_folder);
   std::error_code ec;
   if (!fs::is_directory(server_folder, ec)) {
@@ -80,7 +81,7 @@ Result<Manifest> build(const BuildOptions& options, HashCache& cache) {
   manifest.server = options.server;
   manifest.mirrors = options.mirrors;
   if (options.motd_option->count() > 0) manifest.motd = options.motd;
-  manifest.links = std::move(*links);
+  manifest.links = parse_links(options.links);
   manifest.maps = maps;
   manifest.extra_maps = extra_maps;
 
@@ -162,7 +163,8 @@ Command add_build_manifest_command(CLI::App& app) {
   options->motd_option =
       command->add_option("--motd", options->motd, "Message shown on the launcher's main screen");
   command->add_option("--link", options->links, "A link button, LABEL=URL (repeatable)")
-      ->allow_extra_args(false);
+      ->allow_extra_args(false)
+      ->check(check_link_text);
   options->output_option = command->add_option(
       "--output", options->output, "Where to write the list (default SERVER_FOLDER/manifest.json)");
   return Command{command, [options] { return run_build(*options); }};

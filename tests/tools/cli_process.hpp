@@ -1,0 +1,53 @@
+#pragma once
+
+// Runs the `zenthor` executable as a child process with its output captured in files. The
+// child inherits the test's environment, so a TempProfile in the test is the child's profile.
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <sys/types.h>
+
+namespace zenthor::test {
+
+struct CliResult {
+  int exit_code = -1;  // 128 + N when the child died of signal N
+  std::string out;
+  std::string err;
+};
+
+class CliProcess {
+ public:
+  // Starts ZENTHOR_CLI_PATH with `args`; output goes to files under `output_dir`.
+  CliProcess(const std::vector<std::string>& args, const std::filesystem::path& output_dir);
+  ~CliProcess();  // kills a child still running
+  CliProcess(const CliProcess&) = delete;
+  CliProcess& operator=(const CliProcess&) = delete;
+
+  std::string out() const;
+  std::string err() const;
+  // Polls until `ready` holds (true) or the child ended or `timeout` passed (false).
+  bool wait_until(const std::function<bool()>& ready,
+                  std::chrono::milliseconds timeout = std::chrono::seconds(60));
+  void send_signal(int signal);
+  // Waits for the end (killing the child after `timeout`) and returns its result.
+  CliResult wait(std::chrono::milliseconds timeout = std::chrono::seconds(120));
+
+ private:
+  bool reap(bool block);
+
+  pid_t pid_ = -1;
+  int status_ = 0;
+  bool ended_ = false;
+  std::filesystem::path out_path_;
+  std::filesystem::path err_path_;
+};
+
+// Runs `zenthor args...` to its end.
+CliResult run_zenthor(const std::vector<std::string>& args,
+                      const std::filesystem::path& output_dir);
+
+}  // namespace zenthor::test

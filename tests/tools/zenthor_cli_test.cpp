@@ -1,0 +1,401 @@
+// The `zenthor` command line tried from outside: a host builds and serves a file list, a player
+// syncs and checks a game folder, and every failure ends with its exit status and message.
+
+#include <httplib.h>
+#include <signal.h>
+
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "tests/support/mirror_server.hpp"
+#include "tests/support/stand_in_game.hpp"
+#include "tests/support/temp_profile.hpp"
+#include "tests/tools/cli_process.hpp"
+
+namespace zenthor::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string pattern(std::size_t size, char seed) {
+  std::string bytes(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(seed + i * 7 % 251);
+  return bytes;
+}
+
+class ZenthorCli : public ::testing::Test {
+ protected:
+  fs::path server() const { return profile_.root() / "server"; }
+  fs::path game() const { return profile_.root() / "game"; }
+  fs::path outputs() const { return profile_.root() / "outputs"; }
+
+  void SetUp() override {
+    fs::create_directories(outputs());
+    write_file(server() / "mods/zenthor/z_mod.iwd", pattern(300'000, 'a'));
+    write_file(server() / "mods/zenthor/mod.ff", pattern(2'000, 'b'));
+    write_file(server() / "usermaps/mp_alpha/mp_alpha.ff", pattern(40'000, 'c'));
+    write_file(server() / "usermaps/mp_beta/mp_beta.ff", pattern(20'000, 'd'));
+    fs::create_directories(game() / "main");
+    write_file(game() / "iw3mp.exe", "MZ stand-in");
+  }
+
+  CliResult run(const std::vector<std::string>& args) { return run_zenthor(args, outputs()); }
+
+  CliResult build_manifest(const std::string& mirror) {
+    return run({"build-manifest", server().string(), "--name", "Test server", "--server",
+                "127.0.0.1:28960", "--mirror", mirror, "--maps", "mp_alpha"});
+  }
+
+  // `zenthor serve` on a port of its choosing; the port is read from its first line.
+  std::unique_ptr<CliProcess> serve(std::string& base_url) {
+    auto process = std::make_unique<CliProcess>(
+        std::vector<std::string>{"serve", server().string(), "--port", "0"}, outputs());
+    std::smatch match;
+    const std::regex address(R"(http://127\.0\.0\.1:(\d+)/)");
+    std::string first_line;
+    EXPECT_TRUE(process->wait_until([&] {
+      first_line = process->out();
+      return std::regex_search(first_line, match, address);
+    })) << process->err();
+    base_url = "http://127.0.0.1:" + match[1].str();
+    return process;
+  }
+
+  std::vector<std::string> game_args(const std::string& url) {
+    return {"--game-dir", game().string(), "--manifest-url", url};
+  }
+
+  std::vector<std::string> with(std::vector<std::string> head,
+                                const std::vector<std::string>& tail) {
+    head.insert(head.end(), tail.begin(), tail.end());
+    return head;
+  }
+
+  TempProfile profile_;
+};
+
+TEST_F(ZenthorCli, BuildServeSyncThenCheckFindsEverythingUpToDate) {
+  std::string base;
+  auto server_process = serve(base);
+  ASSERT_EQ(build_manifest(base).exit_code, 0);
+  const std::string url = base + "/manifest.json";
+
+  const CliResult synced = run(with({"sync", "--extra-maps"}, game_args(url)));
+  ASSERT_EQ(synced.exit_code, 0) << synced.err;
+  EXPECT_NE(synced.out.find("4 files updated"), std::string::npos) << synced.out;
+  for (const char* path : {"mods/zenthor/z_mod.iwd", "mods/zenthor/mod.ff",
+                           "usermaps/mp_alpha/mp_alpha.ff", "usermaps/mp_beta/mp_beta.ff"}) {
+    EXPECT_EQ(read_file_text(game() / path), read_file_text(server() / path)) << path;
+  }
+
+  const CliResult checked = run(with({"check", "--json"}, game_args(url)));
+  ASSERT_EQ(checked.exit_code, 0) << checked.err;
+  const auto report = nlohmann::json::parse(checked.out);
+  EXPECT_EQ(report["game_dir"], game().string());
+  EXPECT_EQ(report["mod_base_dir"], game().string());
+  EXPECT_EQ(report["manifest_url"], url);
+  EXPECT_TRUE(report["offline_note"].is_null());
+  EXPECT_EQ(report["refreshed"], false);
+  EXPECT_EQ(report["manifest"],
+            nlohmann::json({{"name", "Test server"}, {"server", "127.0.0.1:28960"}, {"files", 4}}));
+  EXPECT_EQ(report["to_download"], nlohmann::json::array());
+  EXPECT_EQ(report["optional_to_download"], nlohmann::json::array());
+  EXPECT_EQ(report["up_to_date"], 3);
+  EXPECT_EQ(report["optional_up_to_date"], 1);
+  EXPECT_EQ(report["strays"], nlohmann::json::array());
+
+  const CliResult again = run(with({"sync"}, game_args(url)));
+  EXPECT_EQ(again.exit_code, 0) << again.err;
+  EXPECT_NE(again.out.find("All 3 files are up to date"), std::string::npos) << again.out;
+
+  // The options were for those runs only: nothing of them was saved.
+  EXPECT_EQ(read_file_text(profile_.data_dir() / "settings.json").find(url), std::string::npos);
+}
+
+TEST_F(ZenthorCli, CheckReportsWhatIsMissingAndTheStrays) {
+  std::string base;
+  auto server_process = serve(base);
+  ASSERT_EQ(build_manifest(base).exit_code, 0);
+  write_file(game() / "mods/zenthor/old_extra.iwd", "not on the server");
+
+  const CliResult checked = run(with({"check", "--json"}, game_args(base + "/manifest.json")));
+
+  ASSERT_EQ(checked.exit_code, 0) << checked.err;
+  const auto report = nlohmann::json::parse(checked.out);
+  EXPECT_EQ(report["to_download"], nlohmann::json::parse(R"([
+      {"path": "mods/zenthor/z_mod.iwd", "size": 300000},
+      {"path": "usermaps/mp_alpha/mp_alpha.ff", "size": 40000},
+      {"path": "mods/zenthor/mod.ff", "size": 2000}])"));
+  EXPECT_EQ(report["optional_to_download"],
+            nlohmann::json::parse(R"([{"path": "usermaps/mp_beta/mp_beta.ff", "size": 20000}])"));
+  EXPECT_EQ(report["strays"],
+            nlohmann::json::array({(game() / "mods/zenthor/old_extra.iwd").string()}));
+}
+
+TEST_F(ZenthorCli, ChangedServerFileFailsUntilTheListIsRebuilt) {
+  std::string base;
+  auto server_process = serve(base);
+  ASSERT_EQ(build_manifest(base).exit_code, 0);
+  const std::string url = base + "/manifest.json";
+  ASSERT_EQ(run(with({"sync"}, game_args(url))).exit_code, 0);
+
+  // The host replaces a file without rebuilding the list; a player who lacks it cannot sync.
+  write_file(server() / "mods/zenthor/mod.ff", pattern(2'000, 'z'));
+  fs::remove(game() / "mods/zenthor/mod.ff");
+  const CliResult failed = run(with({"sync"}, game_args(url)));
+
+  EXPECT_EQ(failed.exit_code, 1);
+  EXPECT_TRUE(failed.err.starts_with("1 of 1 files failed. First: mods/zenthor/mod.ff (mirror " +
+                                     base + ": mods/zenthor/mod.ff does not match the file list"))
+      << failed.err;
+  EXPECT_NE(failed.err.find("the host needs to rebuild the file list)"), std::string::npos);
+  EXPECT_FALSE(fs::exists(game() / "mods/zenthor/mod.ff"));
+
+  ASSERT_EQ(build_manifest(base).exit_code, 0);
+  const CliResult fixed = run(with({"sync"}, game_args(url)));
+  EXPECT_EQ(fixed.exit_code, 0) << fixed.err;
+  EXPECT_EQ(read_file_text(game() / "mods/zenthor/mod.ff"), pattern(2'000, 'z'));
+}
+
+// A host whose file list names the server folder itself: a new map folder there refreshes the
+// list at the next check, and the refreshed list is written back to the local file.
+TEST_F(ZenthorCli, CheckRefreshesALocalListFromItsServerFolder) {
+  const fs::path list = server() / "manifest.json";
+  ASSERT_EQ(build_manifest(server().string()).exit_code, 0);
+  write_file(server() / "usermaps/mp_new/mp_new.ff", pattern(5'000, 'n'));
+
+  const CliResult first = run(with({"check", "--json"}, game_args(list.string())));
+
+  ASSERT_EQ(first.exit_code, 0) << first.err;
+  const auto report = nlohmann::json::parse(first.out);
+  EXPECT_EQ(report["refreshed"], true);
+  EXPECT_EQ(report["manifest"]["files"], 5);
+  EXPECT_NE(read_file_text(list).find("usermaps/mp_new/mp_new.ff"), std::string::npos);
+
+  const CliResult synced = run(with({"sync", "--extra-maps"}, game_args(list.string())));
+  ASSERT_EQ(synced.exit_code, 0) << synced.err;
+  EXPECT_NE(synced.out.find("5 files updated"), std::string::npos) << synced.out;
+
+  const CliResult second = run(with({"check", "--json"}, game_args(list.string())));
+  ASSERT_EQ(second.exit_code, 0) << second.err;
+  EXPECT_EQ(nlohmann::json::parse(second.out)["refreshed"], false);
+}
+
+TEST_F(ZenthorCli, CtrlCCancelsSyncAndTheNextSyncResumes) {
+  MirrorServer mirror;
+  const std::string big = pattern(4'000'000, 'q');
+  write_file(server() / "mods/zenthor/z_mod.iwd", big);
+  ASSERT_EQ(build_manifest(mirror.base_url()).exit_code, 0);
+  for (const char* path : {"mods/zenthor/mod.ff", "usermaps/mp_alpha/mp_alpha.ff"}) {
+    mirror.put(path, read_file_text(server() / path));
+  }
+  // Slow enough that the interrupt lands mid-transfer.
+  mirror.put("mods/zenthor/z_mod.iwd",
+             MirrorFile{.content = big, .chunk = 16'384, .pause = std::chrono::milliseconds(25)});
+  const std::string list = (server() / "manifest.json").string();
+  const fs::path part = game() / "mods/zenthor/z_mod.iwd.part";
+
+  CliProcess sync(with({"sync", "--workers", "2"}, game_args(list)), outputs());
+  ASSERT_TRUE(sync.wait_until([&] {
+    std::error_code ec;
+    return fs::file_size(part, ec) > 100'000 && !ec;
+  })) << sync.err();
+  sync.send_signal(SIGINT);
+  const CliResult cancelled = sync.wait();
+
+  EXPECT_EQ(cancelled.exit_code, 130);
+  EXPECT_NE(cancelled.err.find("Download cancelled. Partial files resume next time."),
+            std::string::npos)
+      << cancelled.err;
+  ASSERT_TRUE(fs::exists(part));
+  const auto kept = fs::file_size(part);
+  EXPECT_GT(kept, 0u);
+  EXPECT_LT(kept, big.size());
+  EXPECT_FALSE(fs::exists(game() / "mods/zenthor/z_mod.iwd"));
+
+  mirror.put("mods/zenthor/z_mod.iwd", big);
+  const CliResult resumed = run(with({"sync"}, game_args(list)));
+
+  ASSERT_EQ(resumed.exit_code, 0) << resumed.err;
+  const auto requests = mirror.requests_for("mods/zenthor/z_mod.iwd");
+  ASSERT_FALSE(requests.empty());
+  EXPECT_EQ(requests.back().range, "bytes=" + std::to_string(kept) + "-");
+  EXPECT_EQ(read_file_text(game() / "mods/zenthor/z_mod.iwd"), big);
+  EXPECT_FALSE(fs::exists(part));
+}
+
+TEST_F(ZenthorCli, SyncPlayStartsTheGameAndLeavesItRunning) {
+  install_stand_in_game(game(), StandInBehaviour{.wait_for_release = true});
+  std::string base;
+  auto server_process = serve(base);
+  ASSERT_EQ(build_manifest(base).exit_code, 0);
+
+  const CliResult played = run(with({"sync", "--play"}, game_args(base + "/manifest.json")));
+
+  ASSERT_EQ(played.exit_code, 0) << played.err;
+  EXPECT_NE(played.out.find("Game started, connecting to 127.0.0.1:28960"), std::string::npos);
+  const auto record = wait_for_stand_in_record(game());
+  release_stand_in_game(game());
+  ASSERT_TRUE(record.has_value());
+  EXPECT_EQ(record->args, (std::vector<std::string>{"+set", "fs_game", "mods/zenthor", "+connect",
+                                                    "127.0.0.1:28960"}));
+  EXPECT_EQ(fs::canonical(record->working_dir), fs::canonical(game()));
+}
+
+TEST_F(ZenthorCli, FailuresEndWithStatusOneAndTheWholeMessage) {
+  const std::string unreachable = "http://127.0.0.1:1/manifest.json";
+  const CliResult no_host = run(with({"check"}, game_args(unreachable)));
+  EXPECT_EQ(no_host.exit_code, 1);
+  EXPECT_TRUE(no_host.err.starts_with("Could not load the file list from " + unreachable +
+                                      ": GET " + unreachable + ": "))
+      << no_host.err;
+  EXPECT_EQ(no_host.out, "");
+
+  const CliResult not_game =
+      run({"sync", "--game-dir", server().string(), "--manifest-url", unreachable});
+  EXPECT_EQ(not_game.exit_code, 1);
+  EXPECT_EQ(not_game.err,
+            server().string() + " is not a Call of Duty 4 folder (no iw3mp.exe and main/)\n");
+
+  std::string base;
+  auto server_process = serve(base);
+  ASSERT_EQ(build_manifest(base).exit_code, 0);
+  fs::create_directories(profile_.root() / "elsewhere");
+  fs::create_directory_symlink(profile_.root() / "elsewhere", game() / "mods");
+  const CliResult linked = run(with({"check"}, game_args(base + "/manifest.json")));
+  EXPECT_EQ(linked.exit_code, 1);
+  EXPECT_EQ(linked.err, "Could not check your files: download destination contains a link: " +
+                            (game() / "mods").string() + "\n");
+}
+
+TEST_F(ZenthorCli, BuildManifestRefusesBadFilesAndWritesNothing) {
+  const fs::path list = server() / "manifest.json";
+  write_file(list, "previous list");
+  struct Case {
+    const char* name;
+    std::string file;
+    std::string mirror;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"reserved name", "mods/zenthor/con.iwd", "http://127.0.0.1:28980",
+       "reserved Windows client file name con.iwd"},
+      {"bad characters", "mods/zenthor/my map.iwd", "http://127.0.0.1:28980",
+       "invalid client file name my map.iwd"},
+      {"capital map folder", "usermaps/Mp_Big/Mp_Big.ff", "http://127.0.0.1:28980",
+       "invalid map folder Mp_Big"},
+      {"public plain web mirror", "", "http://files.example.net/zenthor",
+       "public file downloads require HTTPS"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!c.file.empty()) write_file(server() / c.file, "bad");
+
+    const CliResult result = build_manifest(c.mirror);
+
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_TRUE(result.err.starts_with("Could not build the file list: ")) << result.err;
+    EXPECT_TRUE(result.err.ends_with(c.message + "\n")) << result.err;
+    EXPECT_EQ(read_file_text(list), "previous list");
+    if (c.file.starts_with("usermaps/")) {
+      fs::remove_all((server() / c.file).parent_path());
+    } else if (!c.file.empty()) {
+      fs::remove(server() / c.file);
+    }
+  }
+
+  // A public list on HTTPS is fine.
+  const CliResult ok = build_manifest("https://files.example.net/zenthor");
+  EXPECT_EQ(ok.exit_code, 0) << ok.err;
+  EXPECT_NE(read_file_text(list).find("\"https://files.example.net/zenthor\""), std::string::npos);
+}
+
+TEST_F(ZenthorCli, UsageErrorsEndWithStatusTwo) {
+  const std::vector<std::vector<std::string>> cases = {
+      {},
+      {"launch"},
+      {"check", "--no-such-option"},
+      {"check", "--game-dir"},
+      {"sync", "--workers", "many"},
+      {"build-manifest", server().string(), "--server", "127.0.0.1:28960", "--mirror",
+       "http://127.0.0.1:28980"},
+      {"build-manifest", "--name", "x", "--server", "127.0.0.1:28960", "--mirror",
+       "http://127.0.0.1:28980"},
+      {"build-manifest", server().string(), "--name", "x", "--server", "127.0.0.1:28960",
+       "--mirror", "http://127.0.0.1:28980", "--link", "no-equals-sign"},
+      {"serve"},
+      {"serve", server().string(), "--port", "65536"},
+  };
+  for (const auto& args : cases) {
+    const CliResult result = run(args);
+    std::string shown;
+    for (const auto& arg : args) shown += arg + " ";
+    EXPECT_EQ(result.exit_code, 2) << shown << "\n" << result.err;
+    EXPECT_FALSE(result.err.empty()) << shown;
+  }
+  EXPECT_FALSE(fs::exists(server() / "manifest.json"));
+}
+
+TEST_F(ZenthorCli, EveryCommandHasHelp) {
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"--help"},
+                                             {"check", "--help"},
+                                             {"sync", "--help"},
+                                             {"build-manifest", "--help"},
+                                             {"serve", "--help"}}) {
+    const CliResult result = run(args);
+    EXPECT_EQ(result.exit_code, 0) << args[0];
+    EXPECT_NE(result.out.find("Usage:"), std::string::npos) << args[0];
+  }
+}
+
+TEST_F(ZenthorCli, ServeAnswersOnlyFilesInsideItsFolder) {
+  write_file(profile_.root() / "secret.iwd", "outside");
+  fs::create_symlink(profile_.root() / "secret.iwd", server() / "mods/zenthor/linked.iwd");
+  fs::create_directory_symlink(profile_.root(), server() / "usermaps/mp_link");
+  write_file(server() / "manifest.json", "{\"list\": true}");
+  std::string base;
+  auto server_process = serve(base);
+  httplib::Client client(base);
+
+  struct Case {
+    std::string path;
+    int status;
+  };
+  for (const Case& c : std::vector<Case>{{"/manifest.json", 200},
+                                         {"/mods/zenthor/mod.ff", 200},
+                                         {"/mods/zenthor/linked.iwd", 403},
+                                         {"/usermaps/mp_link/secret.iwd", 403},
+                                         {"/../secret.iwd", 403},
+                                         {"/mods/zenthor/../../../secret.iwd", 403},
+                                         {"/mods/%2e%2e/%2e%2e/secret.iwd", 403},
+                                         {"/mods/zenthor/missing.iwd", 404},
+                                         {"/mods/zenthor", 404}}) {
+    const auto response = client.Get(c.path);
+    ASSERT_TRUE(response) << c.path;
+    EXPECT_EQ(response->status, c.status) << c.path;
+    if (c.status != 200) EXPECT_EQ(response->body.find("outside"), std::string::npos);
+  }
+  EXPECT_EQ(client.Get("/manifest.json")->body, "{\"list\": true}");
+
+  const auto ranged = client.Get("/mods/zenthor/z_mod.iwd", {{"Range", "bytes=299990-"}});
+  ASSERT_TRUE(ranged);
+  EXPECT_EQ(ranged->status, 206);
+  EXPECT_EQ(ranged->body, pattern(300'000, 'a').substr(299'990));
+  EXPECT_EQ(client.Get("/mods/zenthor/z_mod.iwd", {{"Range", "bytes=300000-"}})->status, 416);
+
+  server_process->send_signal(SIGINT);
+  const CliResult stopped = server_process->wait();
+  EXPECT_EQ(stopped.exit_code, 0);
+  // One log line per request.
+  EXPECT_NE(stopped.out.find("GET /mods/zenthor/linked.iwd -> 403"), std::string::npos)
+      << stopped.out;
+}
+
+}  // namespace
+}  // namespace zenthor::test
