@@ -127,7 +127,7 @@ class DownloadRunWorkers : public DownloadRun, public ::testing::WithParamInterf
 TEST_P(DownloadRunWorkers, AreClampedToOneThroughSixteen) {
   auto [asked, expected] = GetParam();
   auto jobs = serve_files(static_cast<int>(expected) + 1);
-  server.hold_answers_until(expected + 1, std::chrono::milliseconds(1500));
+  server.hold_answers_until(expected + 1, std::chrono::milliseconds(2500));
   start(jobs, asked);
   auto events = wait_for_finish();
 
@@ -240,7 +240,8 @@ INSTANTIATE_TEST_SUITE_P(
                       SplitCase{"setup.exe", nullptr, "url has no file name"},
                       SplitCase{"setup.exe///", nullptr, "url has no file name"},
                       SplitCase{"", nullptr, "url has no file name"},
-                      SplitCase{"/setup.exe", nullptr, "url has no file name: /setup.exe"}));
+                      SplitCase{"/setup.exe", nullptr, "url has no file name: /setup.exe"}),
+    [](const auto& info) { return "Case" + std::to_string(info.index); });
 
 }  // namespace
 }  // namespace zenthor
