@@ -53,13 +53,15 @@ void space(float height) {
 FlowRow::FlowRow()
     : left_(ImGui::GetCursorScreenPos().x), right_(ImGui::GetCurrentWindow()->WorkRect.Max.x) {}
 
-void FlowRow::next(float width) {
+bool FlowRow::next(float width) {
   if (first_) {
     first_ = false;
-    return;
+    return false;
   }
   const float spacing = ImGui::GetStyle().ItemSpacing.x;
-  if (ImGui::GetItemRectMax().x + spacing + width <= right_) ImGui::SameLine(0.0f, spacing);
+  if (ImGui::GetItemRectMax().x + spacing + width > right_) return false;
+  ImGui::SameLine(0.0f, spacing);
+  return true;
 }
 
 }  // namespace zenthor

@@ -25,8 +25,9 @@ void space(float height);
 class FlowRow {
  public:
   FlowRow();
-  // Call before submitting an item `width` wide.
-  void next(float width);
+  // Call before submitting an item `width` wide. Returns whether it stays on the line of the
+  // item before it.
+  bool next(float width);
   // Whether an item `width` wide is wider than the whole row.
   bool too_wide(float width) const { return width > right_ - left_; }
 

@@ -1,0 +1,104 @@
+#include "app/screens/feature_blocks.hpp"
+
+#include <imgui.h>
+
+#include <variant>
+
+#include "app/core/launcher_app.hpp"
+#include "app/screens/palette.hpp"
+#include "app/screens/text.hpp"
+#include "app/screens/theme.hpp"
+#include "app/screens/widgets.hpp"
+#include "core/foundation/version.hpp"
+
+namespace zenthor {
+
+namespace {
+
+constexpr const char* kCopyAddress = "Copy address";
+
+// The halo of a status dot: every channel, alpha included, at a quarter.
+ImU32 quarter(ImU32 colour) {
+  const ImVec4 c = ImGui::ColorConvertU32ToFloat4(colour);
+  return ImGui::ColorConvertFloat4ToU32(ImVec4(c.x * 0.25f, c.y * 0.25f, c.z * 0.25f, c.w * 0.25f));
+}
+
+}  // namespace
+
+std::optional<std::string> current_map_name(const AppState&) {
+  // The status slot carries no server reply yet, so no map is known.
+  return std::nullopt;
+}
+
+void status_dot(unsigned int colour) {
+  const float side = ImGui::GetTextLineHeight();
+  ImGui::Dummy(ImVec2(side, side));
+  const ImVec2 min = ImGui::GetItemRectMin();
+  const ImVec2 centre(min.x + side / 2, min.y + side / 2);
+  ImDrawList* list = ImGui::GetWindowDrawList();
+  list->AddCircleFilled(centre, 6.5f, quarter(colour), 20);
+  list->AddCircleFilled(centre, 4.0f, colour, 16);
+}
+
+void draw_server_status_block(const AppState& state, const std::string& address) {
+  const ServerStatusSlot& slot = state.server_status;
+  if (std::holds_alternative<ServerStatusSlot::Asking>(slot.value)) {
+    spinner(14.0f, palette::kEmber);
+    ImGui::SameLine();
+    weak_wrapped_text("Asking " + address + "\u2026");
+  } else if (std::holds_alternative<ServerStatusSlot::NotResponding>(slot.value)) {
+    status_dot(palette::kWarning);
+    ImGui::SameLine();
+    text("Server not responding", palette::kWarning);
+    ImGui::SameLine();
+    weak_wrapped_text("(" + address + ")");
+    weak_wrapped_text(
+        "It may be offline or restarting. Files can still be downloaded and the game will keep "
+        "retrying.");
+  }
+}
+
+bool has_update_banner(const AppState& state) {
+  return !std::holds_alternative<LauncherUpdateState::None>(state.launcher_update.value);
+}
+
+void draw_update_banner(LauncherApp& app) {
+  const LauncherUpdateState& update = app.state().launcher_update;
+  const std::string version = update.offer ? update.offer->version : std::string();
+  if (std::holds_alternative<LauncherUpdateState::Offered>(update.value)) {
+    font_text(bold_font(), "Launcher v" + version + " is available", palette::kAccent);
+    ImGui::SameLine();
+    weak_text(std::string("(you have v") + kVersion + ")");
+  } else if (std::holds_alternative<LauncherUpdateState::Downloading>(update.value)) {
+    text("Downloading launcher v" + version);
+  } else if (std::holds_alternative<LauncherUpdateState::Ready>(update.value)) {
+    font_text(bold_font(), "Launcher v" + version + " downloaded", palette::kSuccess);
+  } else if (const auto* failed = std::get_if<LauncherUpdateState::Failed>(&update.value)) {
+    wrapped_text("Launcher update failed: " + failed->message, palette::kError);
+  }
+}
+
+void draw_cod4x_missing_block(LauncherApp&) {
+  status_dot(palette::kWarning);
+  ImGui::SameLine();
+  font_text(bold_font(), "CoD4x client not detected in your game folder", palette::kWarning);
+  wrapped_text("The server runs CoD4x, so the game needs the CoD4x client to join.");
+}
+
+float copy_address_width(const std::string& address) {
+  return button_width(kCopyAddress) + ImGui::GetStyle().ItemSpacing.x +
+         ImGui::CalcTextSize(address.c_str()).x;
+}
+
+void copy_address_control(const std::string& address, std::optional<UiAction>& action) {
+  FlowRow row;
+  row.next(button_width(kCopyAddress));
+  if (button(kCopyAddress, "Copy the address to invite a friend")) {
+    action = UiAction{UiAction::Copy{address}};
+  }
+  row.next(ImGui::CalcTextSize(address.c_str()).x);
+  ImGui::AlignTextToFramePadding();
+  weak_wrapped_text(address);
+}
+
+}  // namespace zenthor
