@@ -11,15 +11,19 @@ packages=(
   libimgui-dev libglfw3-dev libgl-dev libstb-dev fonts-inter fonts-play ca-certificates
   # tests and fuzzing
   libgtest-dev libgmock-dev libcpp-httplib-dev clang libclang-rt-14-dev
-  xvfb xauth xdotool imagemagick openssl
+  xvfb xauth xdotool imagemagick openssl libx11-dev
   # benchmarks and their peers
   libbenchmark-dev hyperfine nginx-light aria2 curl
 )
 
+# One dpkg-query for the whole list keeps the no-op run quick.
+declare -A installed=()
+while read -r name state; do
+  [[ "$state" == "installed" ]] && installed[$name]=1
+done < <(dpkg-query -W -f='${Package} ${db:Status-Status}\n' "${packages[@]}" 2>/dev/null || true)
 missing=()
 for p in "${packages[@]}"; do
-  status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
-  [[ "$status" == "install ok installed" ]] || missing+=("$p")
+  [[ -n "${installed[$p]:-}" ]] || missing+=("$p")
 done
 
 if ((${#missing[@]})); then
