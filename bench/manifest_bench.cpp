@@ -1,0 +1,79 @@
+// Reading and checking a large file list against nlohmann::json::parse of the same bytes alone.
+// Goal: parse_manifest (strict reading plus every rule) at most 1.5 times the plain parse.
+
+#include <cstdint>
+#include <random>
+#include <string>
+
+#include <benchmark/benchmark.h>
+#include <nlohmann/json.hpp>
+
+#include "core/manifest/manifest.hpp"
+#include "core/manifest/rules.hpp"
+
+namespace {
+
+constexpr int kEntries = 100'000;
+
+std::string random_digest(std::mt19937_64& random) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string digest(64, '0');
+  for (char& c : digest) c = kHex[random() & 0xF];
+  return digest;
+}
+
+// A list shaped like a real one: most files in the mod folder, the rest spread over map folders.
+const std::string& generated_list() {
+  static const std::string bytes = [] {
+    std::mt19937_64 random(42);
+    zenthor::Manifest m;
+    m.format = 1;
+    m.name = "VELMORA Zenthor";
+    m.fs_game = "mods/zenthor";
+    m.server = "cod4.example.com:28960";
+    m.mirrors = {"https://files.example.com/zenthor", "https://mirror.example.net/zenthor"};
+    m.built_at = "2026-12-01T10:00:00Z";
+    m.files.reserve(kEntries);
+    for (int i = 0; i < kEntries; ++i) {
+      zenthor::FileEntry file;
+      if (i % 4 == 0) {
+        file.path = "mods/zenthor/z_file_" + std::to_string(i) + ".iwd";
+      } else {
+        const std::string map = "mp_map_" + std::to_string(i % 700);
+        file.path = "usermaps/" + map + "/" + map + "_part" + std::to_string(i) + ".ff";
+      }
+      file.size = random() % 500'000'000;
+      file.sha256 = random_digest(random);
+      file.optional = i % 10 == 0;
+      m.files.push_back(std::move(file));
+    }
+    return m.to_json_indented();
+  }();
+  return bytes;
+}
+
+void BM_ParseManifest(benchmark::State& state) {
+  const std::string& bytes = generated_list();
+  for (auto _ : state) {
+    auto manifest = zenthor::parse_manifest(bytes);
+    if (!manifest) state.SkipWithError(manifest.error().to_string().c_str());
+    benchmark::DoNotOptimize(manifest);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+}
+
+void BM_NlohmannParse(benchmark::State& state) {
+  const std::string& bytes = generated_list();
+  for (auto _ : state) {
+    auto json = nlohmann::json::parse(bytes);
+    benchmark::DoNotOptimize(json);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+}
+
+BENCHMARK(BM_ParseManifest)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_NlohmannParse)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,42 @@
+#!/bin/sh
+# Runs every fuzz target for a bounded time (under two minutes in all) against its seed corpus.
+# Usage: fuzz/run.sh <build dir>    (a build folder of the `fuzz` preset; configured here with
+#                                    clang 16 when it is not configured yet)
+# Fails when a target finds a crash, a leak or undefined behaviour; prints the runs per target.
+set -eu
+
+build_dir=${1:?usage: fuzz/run.sh <build dir>}
+seconds=${FUZZ_SECONDS:-50}
+here=$(cd "$(dirname "$0")" && pwd)
+targets="manifest_fuzz address_fuzz"
+
+if [ ! -f "$build_dir/CMakeCache.txt" ]; then
+  cmake -S "$here/.." -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+    -DCMAKE_C_COMPILER=clang-16 -DCMAKE_CXX_COMPILER=clang++-16 \
+    -DZENTHOR_BUILD_FUZZ=ON -DZENTHOR_BUILD_TESTS=OFF
+fi
+cmake --build "$build_dir" --target $targets
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+status=0
+for target in $targets; do
+  # New inputs go to a scratch folder; the committed seeds stay as they are.
+  mkdir -p "$work/$target"
+  if "$build_dir/bin/$target" "$work/$target" "$here/corpus/$target" \
+      -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
+      -artifact_prefix="$work/" -print_final_stats=1 >"$work/$target.log" 2>&1; then
+    runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$work/$target.log" | grep -o '[0-9]*$')
+    echo "$target: ${runs:-?} runs, no crash"
+  else
+    status=1
+    echo "$target: FAILED"
+    tail -n 60 "$work/$target.log"
+    for artifact in "$work"/crash-* "$work"/leak-* "$work"/timeout-* "$work"/oom-*; do
+      [ -e "$artifact" ] && echo "reproducer: $(basename "$artifact") ($(wc -c <"$artifact") bytes)" \
+        && od -c "$artifact" | head -n 20
+    done
+  fi
+done
+exit $status
