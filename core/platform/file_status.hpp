@@ -10,7 +10,7 @@
 
 namespace zenthor::platform {
 
-enum class FileKind { Regular, Directory, Other };
+enum class FileKind { Regular, Directory, Link, Other };
 
 struct FileStatus {
   FileKind kind = FileKind::Other;
@@ -19,7 +19,11 @@ struct FileStatus {
   std::uint32_t mtime_nanoseconds = 0;  // 0..999,999,999, added to mtime_seconds
 };
 
-// Metadata of `path`, following links (stat).
+// Metadata of `path`, following links (stat). The kind is never Link.
 std::expected<FileStatus, std::error_code> file_status(const std::filesystem::path& path);
+
+// Metadata of `path` itself without following a link (lstat): the kind is Link for a symbolic
+// link (on Windows, any reparse point), whose size and time are then the link's own.
+std::expected<FileStatus, std::error_code> link_status(const std::filesystem::path& path);
 
 }  // namespace zenthor::platform

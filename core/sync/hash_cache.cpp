@@ -11,21 +11,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Stamp {
-  std::uint64_t size;
-  MtimeNs mtime_ns;
-};
-
-// Size and last-write time as the cache stores them; times before 1970 become 0.
-Stamp stamp_of(const platform::FileStatus& status) {
-  MtimeNs mtime = 0;
-  if (status.mtime_seconds >= 0) {
-    mtime = static_cast<MtimeNs>(status.mtime_seconds) * 1'000'000'000u + status.mtime_nanoseconds;
-  }
-  return {status.size, mtime};
+FileStamp stamp_of(const platform::FileStatus& status) {
+  return {status.size, mtime_ns_since_1970(status.mtime_seconds, status.mtime_nanoseconds)};
 }
 
 }  // namespace
+
+MtimeNs mtime_ns_since_1970(std::int64_t seconds, std::uint32_t nanoseconds) {
+  if (seconds < 0) return 0;  // the cache has no times before 1970
+  return static_cast<MtimeNs>(seconds) * 1'000'000'000u + nanoseconds;
+}
 
 HashCache HashCache::load(const fs::path& path) {
   HashCache cache;
@@ -60,8 +55,11 @@ Result<std::string> HashCache::sha256_of(std::string_view key, const fs::path& l
   auto status = platform::file_status(local_path);
   if (!status) return fail(Error::system(status.error()).context("stat " + local_path.string()));
   // Taken before reading: a file changed while it is hashed then looks stale next time.
-  Stamp stamp = stamp_of(*status);
+  return sha256_of(key, local_path, stamp_of(*status));
+}
 
+Result<std::string> HashCache::sha256_of(std::string_view key, const fs::path& local_path,
+                                         const FileStamp& stamp) {
   std::string owned_key(key);
   if (auto found = entries_.find(owned_key); found != entries_.end()) {
     const CacheEntry& entry = found->second;
@@ -78,7 +76,7 @@ Result<std::string> HashCache::sha256_of(std::string_view key, const fs::path& l
 void HashCache::record(std::string_view key, const fs::path& local_path, std::string_view sha256) {
   auto status = platform::file_status(local_path);
   if (!status) return;
-  Stamp stamp = stamp_of(*status);
+  FileStamp stamp = stamp_of(*status);
   entries_.insert_or_assign(std::string(key),
                             CacheEntry{stamp.size, stamp.mtime_ns, std::string(sha256)});
   dirty_ = true;

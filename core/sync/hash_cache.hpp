@@ -21,6 +21,16 @@ struct CacheEntry {
   friend bool operator==(const CacheEntry&, const CacheEntry&) = default;
 };
 
+// Nanoseconds since 1970 of a time given as whole seconds (negative before 1970) and
+// nanoseconds; every time before 1970 gives 0.
+MtimeNs mtime_ns_since_1970(std::int64_t seconds, std::uint32_t nanoseconds);
+
+// A file's size and last-write time, the two things a cached digest is trusted on.
+struct FileStamp {
+  std::uint64_t size = 0;
+  MtimeNs mtime_ns = 0;
+};
+
 // Remembers each file's digest with the size and modification time it was taken at, so an
 // unchanged file is never read twice. Stored as hash-cache.json; a plain value owned by one
 // thread at a time (the GUI thread, or the check job while it runs).
@@ -38,9 +48,13 @@ class HashCache {
   // The cached digest when size and modification time still match, else hashes the file and
   // records it. Errors: "stat {path}" or file_sha256's errors; the cache is then unchanged.
   Result<std::string> sha256_of(std::string_view key, const std::filesystem::path& local_path);
+  // The same with the stamp the caller has just read for `local_path` (saves a second stat).
+  Result<std::string> sha256_of(std::string_view key, const std::filesystem::path& local_path,
+                                const FileStamp& stamp);
   // Stores a digest obtained elsewhere (a verified download) with the file's current size and
   // time; does nothing when the file cannot be inspected.
-  void record(std::string_view key, const std::filesystem::path& local_path, std::string_view sha256);
+  void record(std::string_view key, const std::filesystem::path& local_path,
+              std::string_view sha256);
 
   bool dirty() const { return dirty_; }
   const std::unordered_map<std::string, CacheEntry>& entries() const { return entries_; }

@@ -22,6 +22,15 @@ void for_each_piece(std::string_view relative, Visit visit) {
   }
 }
 
+Status inspect(const fs::path& path) {
+  auto state = platform::link_state(path);
+  if (!state) return fail(Error::system(state.error()).context("inspect " + path.string()));
+  if (*state == platform::LinkState::Link) {
+    return fail("download destination contains a link: " + path.string());
+  }
+  return {};
+}
+
 }  // namespace
 
 fs::path join_relative(const fs::path& base, std::string_view relative) {
@@ -37,11 +46,25 @@ Status check_destination(const fs::path& base, std::string_view relative) {
   for_each_piece(relative, [&](std::string_view piece) { chain.push_back(chain.back() / piece); });
 
   for (const fs::path& path : chain) {
-    auto state = platform::link_state(path);
-    if (!state) return fail(Error::system(state.error()).context("inspect " + path.string()));
-    if (*state == platform::LinkState::Link) {
-      return fail("download destination contains a link: " + path.string());
+    if (auto checked = inspect(path); !checked) return checked;
+  }
+  return {};
+}
+
+Status FolderLinkGuard::check_folders(std::string_view relative) {
+  std::vector<std::string_view> pieces;
+  for_each_piece(relative, [&](std::string_view piece) { pieces.push_back(piece); });
+  if (!pieces.empty()) pieces.pop_back();  // the file itself
+
+  std::string folder;  // "", "mods", "mods/zenthor", ...
+  for (std::size_t i = 0;; ++i) {
+    if (!clear_.contains(folder)) {
+      if (auto checked = inspect(join_relative(base_, folder)); !checked) return checked;
+      clear_.insert(folder);
     }
+    if (i == pieces.size()) break;
+    if (!folder.empty()) folder += '/';
+    folder += pieces[i];
   }
   return {};
 }

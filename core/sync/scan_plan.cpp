@@ -30,21 +30,36 @@ Result<SyncPlan> scan_and_plan(const Manifest& manifest, const fs::path& mod_bas
   }
 
   SyncPlan plan;
+  FolderLinkGuard guard(mod_base);
   for (const FileEntry& entry : manifest.files) {
     if (auto allowed = check_client_path(entry.path); !allowed) return fail(allowed.error());
-    if (auto safe = check_destination(mod_base, entry.path); !safe) return fail(safe.error());
+    if (auto safe = guard.check_folders(entry.path); !safe) return fail(safe.error());
 
     auto& missing = entry.optional ? plan.optional_to_download : plan.to_download;
     auto& matching = entry.optional ? plan.optional_up_to_date : plan.up_to_date;
 
+    // One look at the file without following links serves both the link check and, since it
+    // is then no link, the size and time.
     fs::path local = join_relative(mod_base, entry.path);
-    auto status = platform::file_status(local);
+    auto status = platform::link_status(local);
+    if (!status) {
+      if (status.error() == std::errc::no_such_file_or_directory) {
+        missing.push_back(entry);
+        continue;
+      }
+      return fail(Error::system(status.error()).context("inspect " + local.string()));
+    }
+    if (status->kind == platform::FileKind::Link) {
+      return fail("download destination contains a link: " + local.string());
+    }
     // A file of the wrong size is fetched again without being read.
-    if (!status || status->size != entry.size) {
+    if (status->size != entry.size) {
       missing.push_back(entry);
       continue;
     }
-    auto digest = cache.sha256_of(entry.path, local);
+    FileStamp stamp{status->size,
+                    mtime_ns_since_1970(status->mtime_seconds, status->mtime_nanoseconds)};
+    auto digest = cache.sha256_of(entry.path, local, stamp);
     if (!digest) return fail(std::move(digest.error()));
     if (*digest == entry.sha256) {
       ++matching;

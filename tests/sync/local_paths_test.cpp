@@ -82,6 +82,16 @@ TEST_F(CheckDestination, LinkAnywhereOnTheChainIsRefused) {
     ASSERT_FALSE(checked);
     EXPECT_EQ(checked.error().to_string(),
               "download destination contains a link: " + c.reported.string());
+
+    // The scan's guard finds the same folder links, and leaves the file itself to its caller.
+    FolderLinkGuard guard(game());
+    auto folders = guard.check_folders("mods/zenthor/z_a.iwd");
+    if (c.reported.filename() == "z_a.iwd") {
+      EXPECT_TRUE(folders);
+    } else {
+      ASSERT_FALSE(folders);
+      EXPECT_EQ(folders.error().to_string(), checked.error().to_string());
+    }
   }
 }
 

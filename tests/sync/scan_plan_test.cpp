@@ -163,6 +163,26 @@ TEST_F(ScanAndPlan, LinkOnTheWayFailsTheWholeScan) {
   ASSERT_FALSE(plan);
   EXPECT_EQ(plan.error().to_string(),
             "download destination contains a link: " + (base() / "mods").string());
+
+  // Real folders, the listed file itself a link to a file of the right size.
+  fs::remove(base() / "mods");
+  test::write_file(real / "target.iwd", "x");
+  fs::create_directories(local("mods/zenthor"));
+  fs::create_symlink(real / "target.iwd", local("mods/zenthor/z_a.iwd"));
+  plan = scan();
+  ASSERT_FALSE(plan);
+  EXPECT_EQ(plan.error().to_string(),
+            "download destination contains a link: " + local("mods/zenthor/z_a.iwd").string());
+}
+
+// Something in the way that cannot be inspected fails the scan with the path it could not look at.
+TEST_F(ScanAndPlan, ModFolderThatIsAFileFailsTheInspection) {
+  test::write_file(local("mods/zenthor"), "a file where the folder belongs");
+  add_listed("mods/zenthor/z_a.iwd", 1, kOtherDigest);
+  auto plan = scan();
+  ASSERT_FALSE(plan);
+  EXPECT_EQ(plan.error().to_string(),
+            "inspect " + local("mods/zenthor/z_a.iwd").string() + ": Not a directory");
 }
 
 // A unix socket has a size (0) but cannot be opened, even by root: the hash fails at "open".
