@@ -22,6 +22,7 @@ for tool in nginx aria2c /usr/bin/time sha256sum python3; do
 done
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/zenthor-download-bench.XXXXXX")
+chmod 755 "$work"  # nginx workers run as an unprivileged user
 nginx_pid=
 cleanup() {
   if [[ -n $nginx_pid ]]; then kill "$nginx_pid" 2>/dev/null || true; wait "$nginx_pid" 2>/dev/null || true; fi
@@ -79,7 +80,7 @@ done < "$work/list.txt" > "$work/aria2-input.txt"
 # Runs a command under /usr/bin/time -v; prints "wall cpu peak_kib".
 measure() {
   local log=$1; shift
-  /usr/bin/time -v "$@" > "$log.out" 2> "$log" || { echo "failed: $*" >&2; tail -20 "$log" >&2; exit 1; }
+  /usr/bin/time -v "$@" > "$log.out" 2> "$log" || { echo "failed: $*" >&2; grep -v "^	" "$log" | head -20 >&2; exit 1; }
   awk -F': ' '
     /Elapsed \(wall clock\)/ { n = split($2, t, ":"); wall = (n == 3) ? t[1]*3600 + t[2]*60 + t[3] : t[1]*60 + t[2] }
     /User time/ { user = $2 } /System time/ { sys = $2 } /Maximum resident/ { rss = $2 }
