@@ -60,8 +60,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "failed %s: %s\n", failed->path.c_str(), failed->message.c_str());
       }
       if (auto* finished = std::get_if<DownloadEvent::Finished>(&event->value)) {
-        std::fprintf(stderr, "finished: ok=%zu failed=%zu of %zu\n", finished->ok,
-                     finished->failed, jobs);
+        std::fprintf(stderr, "finished: ok=%zu failed=%zu of %zu\n", finished->ok, finished->failed,
+                     jobs);
         exit_code = finished->ok == jobs && finished->failed == 0 ? 0 : 1;
       }
     }
