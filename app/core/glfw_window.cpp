@@ -10,6 +10,7 @@
 #include <GLFW/glfw3.h>
 #include <imgui_impl_opengl3.h>
 
+#include "core/platform/desktop_open.hpp"
 #include "core/platform/environment.hpp"
 
 namespace zenthor {
@@ -41,6 +42,8 @@ Result<std::unique_ptr<GlfwWindow>> GlfwWindow::open(const WindowOptions& option
   glfwWindowHint(GLFW_OPENGL_FORWARD_COMPAT, GLFW_TRUE);
   glfwWindowHintString(GLFW_X11_CLASS_NAME, options.title.c_str());
   glfwWindowHintString(GLFW_X11_INSTANCE_NAME, options.title.c_str());
+  // Shown only once its size limits and icon are set, so nobody ever sees it without them.
+  glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
 
   GLFWwindow* handle =
       glfwCreateWindow(options.width, options.height, options.title.c_str(), nullptr, nullptr);
@@ -59,6 +62,7 @@ Result<std::unique_ptr<GlfwWindow>> GlfwWindow::open(const WindowOptions& option
     const GLFWimage icon{options.icon_size, options.icon_size, pixels.data()};
     glfwSetWindowIcon(handle, 1, &icon);
   }
+  glfwShowWindow(handle);
   glfwMakeContextCurrent(handle);
   glfwSwapInterval(1);
 
@@ -156,8 +160,7 @@ void GlfwWindow::set_clipboard(std::string_view text) {
   glfwSetClipboardString(handle_, std::string(text).c_str());
 }
 
-// Opening the browser belongs to the platform layer, which does not offer it yet; until it
-// does, the request is dropped.
-void GlfwWindow::open_url(std::string_view /*url*/) {}
+// The browser runs on its own; a failure to start it is not the window's concern.
+void GlfwWindow::open_url(std::string_view url) { (void)platform::open_url_in_desktop(url); }
 
 }  // namespace zenthor

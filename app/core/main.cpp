@@ -2,6 +2,7 @@
 // closes. Command-line arguments are ignored.
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "app/core/clock.hpp"
@@ -11,10 +12,15 @@
 #include "core/foundation/log.hpp"
 #include "core/foundation/version.hpp"
 
-int main() {
-  using namespace zenthor;
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
-  log_line(std::string("launcher v") + kVersion + " started");
+namespace {
+
+// Runs the window until it closes; false when it could not be opened.
+bool run_launcher() {
+  using namespace zenthor;
 
   WindowOptions options;
   options.title = "VELMORA Zenthor";
@@ -30,11 +36,27 @@ int main() {
     const std::string message = "window could not be opened: " + window.error().to_string();
     log_line(message);
     std::fprintf(stderr, "%s\n", message.c_str());
-    return 1;
+    return false;
   }
 
   SteadyClock clock;
   LauncherApp app(**window, clock);
   (*window)->run([&app] { app.update(); });
-  return 0;
+  return true;
+}
+
+}  // namespace
+
+int main() {
+  zenthor::log_line(std::string("launcher v") + zenthor::kVersion + " started");
+
+  const bool ran = run_launcher();
+
+  // Job threads still running (a download, a check) end with the process; they are never
+  // joined. Leaving without static destructors keeps them from touching torn-down globals.
+#if defined(__SANITIZE_ADDRESS__)
+  __lsan_do_leak_check();
+#endif
+  std::fflush(nullptr);
+  std::_Exit(ran ? 0 : 1);
 }
