@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -62,12 +63,25 @@ int prepare(const fs::path& list, const fs::path& base, const fs::path& cache_pa
   return 0;
 }
 
-int check(const fs::path& list, const fs::path& base, HashCache cache) {
+// Processor time of this process in milliseconds: steadier than wall time on a busy machine.
+double cpu_ms() { return 1000.0 * static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
+
+// Prints where the time went: reading the list, loading the cache, the scan itself.
+int check(const fs::path& list, const fs::path& base, const fs::path* cache_path) {
+  double start = cpu_ms();
   Manifest manifest = read_list(list);
+  double list_ms = cpu_ms() - start;
+  start = cpu_ms();
+  HashCache cache = cache_path ? HashCache::load(*cache_path) : HashCache{};
+  double load_ms = cpu_ms() - start;
+  start = cpu_ms();
   auto plan = zenthor::scan_and_plan(manifest, base, cache);
+  double scan_ms = cpu_ms() - start;
   if (!plan) return fail(plan.error().to_string());
   if (plan->up_to_date != manifest.files.size()) return fail("not every file is up to date");
-  std::printf("%llu files up to date\n", static_cast<unsigned long long>(plan->up_to_date));
+  std::printf(
+      "%llu files up to date; processor time: list %.1f ms, cache load %.1f ms, scan %.1f ms\n",
+      static_cast<unsigned long long>(plan->up_to_date), list_ms, load_ms, scan_ms);
   return 0;
 }
 
@@ -87,8 +101,11 @@ int hash_only(const fs::path& list, const fs::path& base) {
 int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
   if (mode == "prepare" && argc == 5) return prepare(argv[2], argv[3], argv[4]);
-  if (mode == "warm" && argc == 5) return check(argv[2], argv[3], HashCache::load(argv[4]));
-  if (mode == "cold" && argc == 4) return check(argv[2], argv[3], HashCache{});
+  if (mode == "warm" && argc == 5) {
+    const fs::path cache_path = argv[4];
+    return check(argv[2], argv[3], &cache_path);
+  }
+  if (mode == "cold" && argc == 4) return check(argv[2], argv[3], nullptr);
   if (mode == "hash" && argc == 4) return hash_only(argv[2], argv[3]);
   return fail("usage: scan_bench prepare|warm|cold|hash LIST BASE [CACHE]");
 }

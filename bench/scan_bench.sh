@@ -60,6 +60,9 @@ hyperfine --warmup 3 --runs "$runs" --export-json "$work/warm.json" --output=nul
   -n find "find $work/warm -type f -printf '%s %T@\n'" \
   -n scan "$scan warm $work/warm.list.full $work/warm $work/warm-cache.json"
 
+echo "== where a warm check's time goes (one run)"
+"$scan" warm "$work/warm.list.full" "$work/warm" "$work/warm-cache.json"
+
 echo "== cold check of 2 GiB"
 hyperfine --warmup 1 --runs "$runs" --export-json "$work/cold.json" --output=null \
   -n hash "$scan hash $work/cold.list.full $work/cold" \
