@@ -71,8 +71,27 @@ void BM_NlohmannParse(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
 }
 
+// The two halves of parse_manifest, to see where the time goes.
+void BM_ReadManifestOnly(benchmark::State& state) {
+  const std::string& bytes = generated_list();
+  for (auto _ : state) {
+    auto manifest = zenthor::Manifest::from_json(bytes);
+    benchmark::DoNotOptimize(manifest);
+  }
+}
+
+void BM_CheckManifestOnly(benchmark::State& state) {
+  const zenthor::Manifest manifest = *zenthor::Manifest::from_json(generated_list());
+  for (auto _ : state) {
+    auto status = zenthor::check_manifest(manifest);
+    benchmark::DoNotOptimize(status);
+  }
+}
+
 BENCHMARK(BM_ParseManifest)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_NlohmannParse)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ReadManifestOnly)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_CheckManifestOnly)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 }  // namespace
 

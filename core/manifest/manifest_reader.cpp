@@ -306,12 +306,13 @@ class RecordReader final : public nlohmann::json_sax<nlohmann::json> {
 
   bool string(string_t& value) override {
     return scalar([&](const Slot& slot) {
+      // Copied, not moved: the reader keeps its buffer's capacity for the next token.
       if (slot.kind == Kind::Text) {
-        *static_cast<std::string*>(slot.target) = std::move(value);
+        *static_cast<std::string*>(slot.target) = value;
         return true;
       }
       if (slot.kind == Kind::NullableText) {
-        *static_cast<std::optional<std::string>*>(slot.target) = std::move(value);
+        *static_cast<std::optional<std::string>*>(slot.target) = value;
         return true;
       }
       return type_error("string", slot);

@@ -4,7 +4,6 @@
 #include <array>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "core/manifest/rules.hpp"
 #include "core/manifest/text_classes.hpp"
@@ -26,39 +25,21 @@ constexpr std::string_view kClockDevice = "CLOCK$";
 bool is_name_char(char c) { return text::is_ascii_alnum(c) || c == '.' || c == '_' || c == '-'; }
 
 bool is_reserved_device(std::string_view name) {
-  std::string stem(name.substr(0, name.find('.')));
-  for (char& c : stem) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  if (stem == kClockDevice) return true;
+  const std::string_view stem = name.substr(0, name.find('.'));
+  if (text::iequals_ascii(stem, kClockDevice)) return true;
   for (std::string_view device : kReservedDeviceNames) {
-    if (stem == device) return true;
+    if (text::iequals_ascii(stem, device)) return true;
   }
   return false;
-}
-
-std::vector<std::string_view> split_slashes(std::string_view path) {
-  std::vector<std::string_view> pieces;
-  std::size_t start = 0;
-  while (true) {
-    const std::size_t slash = path.find('/', start);
-    if (slash == std::string_view::npos) {
-      pieces.push_back(path.substr(start));
-      return pieces;
-    }
-    pieces.push_back(path.substr(start, slash - start));
-    start = slash + 1;
-  }
 }
 
 }  // namespace
 
 bool is_sha256_hex(std::string_view digest) {
   if (digest.size() != 64) return false;
-  for (char c : digest) {
-    if (!text::is_hex_digit(c)) return false;
-  }
-  return true;
+  bool all_hex = true;  // no early exit: one predictable loop over random digits
+  for (char c : digest) all_hex &= text::is_hex_digit(c);
+  return all_hex;
 }
 
 Status check_file_name(std::string_view name) {
@@ -85,9 +66,17 @@ Status check_map_folder(std::string_view name) {
 }
 
 Status check_client_path(std::string_view path) {
-  const std::vector<std::string_view> pieces = split_slashes(path);
-  const bool in_mod = pieces.size() == 3 && pieces[0] == "mods" && pieces[1] == "zenthor";
-  const bool in_map = pieces.size() == 3 && pieces[0] == "usermaps";
+  // Exactly three pieces: folder, subfolder, file.
+  const std::size_t first = path.find('/');
+  const std::size_t second = first == std::string_view::npos ? first : path.find('/', first + 1);
+  const bool three =
+      second != std::string_view::npos && path.find('/', second + 1) == std::string_view::npos;
+  const std::string_view pieces[3] = {
+      three ? path.substr(0, first) : std::string_view(),
+      three ? path.substr(first + 1, second - first - 1) : std::string_view(),
+      three ? path.substr(second + 1) : std::string_view()};
+  const bool in_mod = three && pieces[0] == "mods" && pieces[1] == "zenthor";
+  const bool in_map = three && pieces[0] == "usermaps";
   if (!in_mod && !in_map) {
     return fail("client files must be inside mods/zenthor or one usermap folder: " +
                 std::string(path));

@@ -92,8 +92,6 @@ bool ends_with_white_space(std::string_view text) {
   return d.valid && is_white_space(d.code_point);
 }
 
-char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
 std::string ascii_lower(std::string_view text) {
   std::string out(text);
   for (char& c : out) c = ascii_lower(c);
@@ -113,13 +111,6 @@ bool istarts_with_ascii(std::string_view text, std::string_view prefix) {
 bool iends_with_ascii(std::string_view text, std::string_view suffix) {
   return text.size() >= suffix.size() &&
          iequals_ascii(text.substr(text.size() - suffix.size()), suffix);
-}
-
-bool is_ascii_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_ascii_alnum(char c) { return is_ascii_alpha(c) || is_ascii_digit(c); }
-bool is_hex_digit(char c) {
-  return is_ascii_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
 }  // namespace zenthor::text
