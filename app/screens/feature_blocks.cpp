@@ -49,7 +49,7 @@ void draw_server_status_block(const AppState& state, const std::string& address)
   } else if (std::holds_alternative<ServerStatusSlot::NotResponding>(slot.value)) {
     status_dot(palette::kWarning);
     ImGui::SameLine();
-    text("Server not responding", palette::kWarning);
+    wrapped_text("Server not responding", palette::kWarning);
     ImGui::SameLine();
     weak_wrapped_text("(" + address + ")");
     weak_wrapped_text(
@@ -66,13 +66,13 @@ void draw_update_banner(LauncherApp& app) {
   const LauncherUpdateState& update = app.state().launcher_update;
   const std::string version = update.offer ? update.offer->version : std::string();
   if (std::holds_alternative<LauncherUpdateState::Offered>(update.value)) {
-    font_text(bold_font(), "Launcher v" + version + " is available", palette::kAccent);
+    font_wrapped_text(bold_font(), "Launcher v" + version + " is available", palette::kAccent);
     ImGui::SameLine();
     weak_text(std::string("(you have v") + kVersion + ")");
   } else if (std::holds_alternative<LauncherUpdateState::Downloading>(update.value)) {
-    text("Downloading launcher v" + version);
+    wrapped_text("Downloading launcher v" + version);
   } else if (std::holds_alternative<LauncherUpdateState::Ready>(update.value)) {
-    font_text(bold_font(), "Launcher v" + version + " downloaded", palette::kSuccess);
+    font_wrapped_text(bold_font(), "Launcher v" + version + " downloaded", palette::kSuccess);
   } else if (const auto* failed = std::get_if<LauncherUpdateState::Failed>(&update.value)) {
     wrapped_text("Launcher update failed: " + failed->message, palette::kError);
   }
@@ -81,7 +81,8 @@ void draw_update_banner(LauncherApp& app) {
 void draw_cod4x_missing_block(LauncherApp&) {
   status_dot(palette::kWarning);
   ImGui::SameLine();
-  font_text(bold_font(), "CoD4x client not detected in your game folder", palette::kWarning);
+  font_wrapped_text(bold_font(), "CoD4x client not detected in your game folder",
+                    palette::kWarning);
   wrapped_text("The server runs CoD4x, so the game needs the CoD4x client to join.");
 }
 

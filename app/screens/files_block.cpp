@@ -103,10 +103,9 @@ void draw_extra_maps(LauncherApp& app, const SyncPlan& plan, std::optional<UiAct
   }
   Settings& settings = app.state().settings;
   constexpr const char* kKeepUpdated = "Keep extra maps updated with the rest";
-  if (ImGui::Checkbox(kKeepUpdated, &settings.include_extra_maps)) {
+  if (checkbox(kKeepUpdated, &settings.include_extra_maps)) {
     (void)settings.save();  // the choice holds for this run even when it cannot be saved
   }
-  probe_last_item(kKeepUpdated);
 }
 
 void draw_strays(const SyncPlan& plan, std::optional<UiAction>& action) {

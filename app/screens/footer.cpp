@@ -3,10 +3,12 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <string>
 
 #include "app/core/launcher_app.hpp"
 #include "app/screens/palette.hpp"
+#include "app/screens/theme.hpp"
 #include "core/foundation/version.hpp"
 
 namespace zenthor {
@@ -24,18 +26,25 @@ const char* status_text(const LauncherApp& app) {
   return status && !status->text.empty() ? status->text.c_str() : " ";
 }
 
+// Text sizes in the footer's font; usable outside a frame too.
+ImVec2 text_size(const char* text, float wrap_width = 0.0f) {
+  const ImFont* font = style_font(TextStyle::Body);
+  if (font == nullptr) font = ImGui::GetIO().Fonts->Fonts[0];
+  return font->CalcTextSizeA(font->FontSize, FLT_MAX, wrap_width, text);
+}
+
 // The width the status message may take: the footer less its margins and the version label.
 float status_width(float window_width) {
-  const float version = ImGui::CalcTextSize(version_label().c_str()).x;
+  const float version = text_size(version_label().c_str()).x;
   return std::max(40.0f, window_width - 2 * kMarginX - version - 16.0f);
 }
 
 }  // namespace
 
 float footer_height(const LauncherApp& app, float window_width, float window_height) {
-  const float text =
-      ImGui::CalcTextSize(status_text(app), nullptr, false, status_width(window_width)).y;
-  const float lines = std::min(text, std::max(ImGui::GetTextLineHeight(), window_height / 5.0f));
+  const float text = text_size(status_text(app), status_width(window_width)).y;
+  const float line = text_size(" ").y;
+  const float lines = std::min(text, std::max(line, window_height / 5.0f));
   return std::max(kMinHeight, lines + 2 * kMarginY);
 }
 

@@ -33,6 +33,8 @@ MainScreenOutcome draw_main_screen(LauncherApp& app) {
   const float bar_height = std::min(wanted, std::floor(avail.y * kMostBarShare));
 
   const ImVec2 bar_pos(origin.x, origin.y + avail.y - bar_height);
+  ImGui::GetWindowDrawList()->AddLine(bar_pos, ImVec2(bar_pos.x + avail.x, bar_pos.y),
+                                      palette::kBorder);
   ImGui::SetCursorScreenPos(bar_pos);
   ImGui::PushStyleColor(ImGuiCol_ChildBg, palette::kPanelFill);
   ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(22.0f, 12.0f));
@@ -42,8 +44,6 @@ MainScreenOutcome draw_main_screen(LauncherApp& app) {
                     ImGuiWindowFlags_AlwaysUseWindowPadding);
   ImGui::PopStyleVar(3);
   ImGui::PopStyleColor();
-  ImGui::GetWindowDrawList()->AddLine(bar_pos, ImVec2(bar_pos.x + avail.x, bar_pos.y),
-                                      palette::kBorder);
   draw_action_bar(app, outcome.action);
   const float measured =
       std::ceil(ImGui::GetCursorPosY() - ImGui::GetStyle().ItemSpacing.y + 12.0f);

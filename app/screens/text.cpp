@@ -46,6 +46,12 @@ void font_text(ImFont* font, std::string_view value, ImU32 colour) {
   ImGui::PopFont();
 }
 
+void font_wrapped_text(ImFont* font, std::string_view value, ImU32 colour) {
+  ImGui::PushFont(font);
+  wrapped_text(value, colour);
+  ImGui::PopFont();
+}
+
 void space(float height) {
   ImGui::Dummy(ImVec2(0.0f, std::max(0.0f, height - ImGui::GetStyle().ItemSpacing.y)));
 }

@@ -15,8 +15,9 @@ void weak_text(std::string_view text);
 void wrapped_text(std::string_view text);
 void wrapped_text(std::string_view text, ImU32 colour);
 void weak_wrapped_text(std::string_view text);
-// Text in a given font.
+// Text in a given font, on one line or wrapped.
 void font_text(ImFont* font, std::string_view text, ImU32 colour);
+void font_wrapped_text(ImFont* font, std::string_view text, ImU32 colour);
 
 // Vertical space of `height` points (on top of the usual item spacing, which it replaces).
 void space(float height);

@@ -144,7 +144,10 @@ bool button(std::string_view label, std::string_view hover_text) {
   using namespace palette;
   const std::string id(label);
   const float height = std::max(ImGui::GetFrameHeight(), 28.0f);
-  const bool clicked = ImGui::Button(id.c_str(), ImVec2(button_width(label), height));
+  // A label wider than the row is cut at the row's edge rather than running past it.
+  const float room = ImGui::GetCurrentWindow()->WorkRect.Max.x - ImGui::GetCursorScreenPos().x;
+  const float width = std::max(kMinWidgetWidth, std::min(button_width(label), room));
+  const bool clicked = ImGui::Button(id.c_str(), ImVec2(width, height));
   probe_last_item(label);
   if (item_disabled()) return false;
   // ImGui has one border colour; the hovered and pressed borders are painted over it, one point
@@ -165,6 +168,25 @@ bool button(std::string_view label, std::string_view hover_text) {
     ImGui::EndTooltip();
   }
   return clicked;
+}
+
+}  // namespace zenthor
+
+namespace zenthor {
+
+bool checkbox(std::string_view label, bool* value) {
+  const std::string id = "##" + std::string(label);
+  bool changed = ImGui::Checkbox(id.c_str(), value);
+  probe_last_item(label);
+  // The label wraps when the row is narrow; clicking it toggles like ImGui's own label does.
+  ImGui::SameLine(0.0f, ImGui::GetStyle().ItemInnerSpacing.x);
+  ImGui::AlignTextToFramePadding();
+  wrapped_text(label);
+  if (ImGui::IsItemClicked() && !item_disabled()) {
+    *value = !*value;
+    changed = true;
+  }
+  return changed;
 }
 
 }  // namespace zenthor

@@ -40,6 +40,9 @@ void spinner(float size, ImU32 colour);
 // and the hover text as a tooltip. Disabled inside ImGui::BeginDisabled.
 bool button(std::string_view label, std::string_view hover_text = {});
 
+// A checkbox whose label wraps onto more lines in a narrow row.
+bool checkbox(std::string_view label, bool* value);
+
 // The width button(label) takes.
 float button_width(std::string_view label);
 
