@@ -1,11 +1,12 @@
 #include "app/core/launcher_app.hpp"
 
-#include <imgui.h>
-
 #include "app/core/text_trim.hpp"
+#include "app/screens/gl_texture.hpp"
+#include "app/screens/textures.hpp"
+#include "app/screens/theme.hpp"
+#include "app/screens/window_frame.hpp"
 #include "core/foundation/app_paths.hpp"
 #include "core/foundation/log.hpp"
-#include "core/foundation/version.hpp"
 #include "core/game/game_dir.hpp"
 
 namespace zenthor {
@@ -18,30 +19,15 @@ constexpr milliseconds kBusyFrameDelay{100};
 constexpr milliseconds kGameFrameDelay{500};
 constexpr milliseconds kIdleFrameDelay{1000};
 
-void draw_footer(const AppState& state) {
-  const ImGuiViewport* viewport = ImGui::GetMainViewport();
-  const float height = ImGui::GetFrameHeightWithSpacing() + ImGui::GetStyle().WindowPadding.y;
-  ImGui::SetNextWindowPos(
-      ImVec2(viewport->WorkPos.x, viewport->WorkPos.y + viewport->WorkSize.y - height));
-  ImGui::SetNextWindowSize(ImVec2(viewport->WorkSize.x, height));
-  constexpr ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
-                                     ImGuiWindowFlags_NoSavedSettings |
-                                     ImGuiWindowFlags_NoBringToFrontOnFocus;
-  if (ImGui::Begin("footer", nullptr, flags)) {
-    if (state.status) {
-      const Rgb rgb = status_rgb(state.status->colour);
-      ImGui::TextColored(ImVec4(rgb.r / 255.0f, rgb.g / 255.0f, rgb.b / 255.0f, 1.0f), "%s",
-                         state.status->text.c_str());
-      ImGui::SameLine();
-    }
-    ImGui::Text("v%s", kVersion);
-  }
-  ImGui::End();
-}
-
 }  // namespace
 
-LauncherApp::LauncherApp(Window& window, const Clock& clock) : window_(window), clock_(clock) {
+LauncherApp::LauncherApp(Window& window, const Clock& clock, LookSetup look)
+    : window_(window), clock_(clock) {
+  if (look == LookSetup::Install) {
+    install_theme();
+    make_textures(upload_gl_texture);
+  }
+
   state_.settings = Settings::load();
 
   const auto& saved_dir = state_.settings.game_dir;
@@ -58,7 +44,9 @@ LauncherApp::LauncherApp(Window& window, const Clock& clock) : window_(window), 
 
 void LauncherApp::update() {
   run_frame_logic();
-  draw_footer(state_);
+  ScreensOutcome drawn = draw_screens(*this);
+  if (drawn.action) apply(*drawn.action);
+  if (drawn.redraw_soon) window_.request_frame_after(milliseconds(0));
 }
 
 void LauncherApp::run_frame_logic() {

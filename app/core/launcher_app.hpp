@@ -21,9 +21,14 @@ namespace zenthor {
 // drive it frame by frame with a recording window and a manual clock.
 class LauncherApp {
  public:
-  // Loads the settings, finds the game folder (saving it when the search found it), loads the
-  // hash cache, fills the settings screen's buffers and starts the first check.
-  LauncherApp(Window& window, const Clock& clock);
+  // Whether construction sets up fonts, style and textures: the real window does (it has a GL
+  // context and no frame begun yet); tests leave it out.
+  enum class LookSetup { Skip, Install };
+
+  // Sets up the look when asked, loads the settings, finds the game folder (saving it when the
+  // search found it), loads the hash cache, fills the settings screen's buffers and starts the
+  // first check.
+  LauncherApp(Window& window, const Clock& clock, LookSetup look = LookSetup::Skip);
 
   // One frame: run_frame_logic(), then the screens, then the action they recorded.
   void update();
