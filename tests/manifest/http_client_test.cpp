@@ -161,6 +161,18 @@ TEST(HttpClientTest, HttpsIsTrustedOnlyThroughTheGivenCa) {
   EXPECT_EQ(server.request_count(), 1);
 }
 
+TEST(HttpClientTest, UnreadableExtraCaIsAnErrorNotAnOpenDoor) {
+  HttpServer server(HttpServer::Scheme::Https);
+  server.serve("/manifest.json", "{}");
+  HttpClientProfile profile = current_http_profile();
+  profile.extra_ca_pem = "not a certificate";
+  HttpClient client(profile);
+  auto refused = fetch(client, server.url("/manifest.json"));
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().to_string(), "the extra CA certificates cannot be read");
+  EXPECT_EQ(server.request_count(), 0);
+}
+
 TEST(HttpClientTest, IdleTimeoutEndsAStalledBody) {
   HttpServer server;
   server.on_get("/stall", [&](const httplib::Request&, httplib::Response& response) {
