@@ -17,11 +17,12 @@ namespace {
 
 constexpr float kBigButtonHeight = 50.0f;
 
-// A button in the play row, centred on the big button's height while it shares its line.
-bool row_button(FlowRow& row, const char* label, const char* hover_text = "") {
-  if (row.next(button_width(label))) {
+// A button in the play row, centred on the big button's height while it shares its line
+// (`row_top` is the big button's top).
+bool row_button(FlowRow& row, float row_top, const char* label, const char* hover_text = "") {
+  if (row.next(button_width(label)) && ImGui::GetCursorPosY() <= row_top + 0.5f) {
     const float offset = (kBigButtonHeight - std::max(ImGui::GetFrameHeight(), 28.0f)) / 2.0f;
-    ImGui::SetCursorPosY(ImGui::GetCursorPosY() + std::max(0.0f, offset));
+    ImGui::SetCursorPosY(row_top + std::max(0.0f, offset));
   }
   return button(label, hover_text);
 }
@@ -32,16 +33,18 @@ void draw_play_row(LauncherApp& app, const AppPhase::Ready& ready,
   ImGui::BeginDisabled(app.state().game.game_running());
   FlowRow row;
   row.next(236.0f);
+  const float top = ImGui::GetCursorPosY();
   if (!ready.plan.to_download.empty()) {
     if (big_button("DOWNLOAD & PLAY")) action = UiAction{UiAction::Download{true}};
-    if (row_button(row, "Download only")) action = UiAction{UiAction::Download{false}};
-    if (row_button(row, "Play without updating", "Missing maps will download slowly in-game")) {
+    if (row_button(row, top, "Download only")) action = UiAction{UiAction::Download{false}};
+    if (row_button(row, top, "Play without updating",
+                   "Missing maps will download slowly in-game")) {
       action = UiAction{UiAction::Play{}};
     }
   } else if (big_button("PLAY")) {
     action = UiAction{UiAction::Play{}};
   }
-  if (row_button(row, "Re-check")) action = UiAction{UiAction::Recheck{}};
+  if (row_button(row, top, "Re-check")) action = UiAction{UiAction::Recheck{}};
   ImGui::EndDisabled();
 }
 

@@ -140,7 +140,8 @@ void draw_map_lists(const Manifest& manifest, const std::optional<std::string>& 
   if (manifest.maps.empty() && manifest.extra_maps.empty()) return;
   space(6.0f);
   const std::string rotation = "Map rotation (" + std::to_string(manifest.maps.size()) + " maps)";
-  const bool rotation_open = ImGui::TreeNode(rotation.c_str());
+  // The rotation starts open: it is what the server plays; the other maps start folded.
+  const bool rotation_open = ImGui::TreeNodeEx(rotation.c_str(), ImGuiTreeNodeFlags_DefaultOpen);
   probe_last_item(rotation);
   if (rotation_open) {
     draw_map_names(manifest.maps, current);
