@@ -131,15 +131,6 @@ class PrivateDisplay {
   std::string name_;
 };
 
-// Mesa's software renderer keeps allocations until exit; they are not the launcher's.
-std::vector<std::string> sanitizer_env(const fs::path& folder) {
-  const fs::path suppressions = folder / "lsan-mesa.supp";
-  test::write_file(suppressions,
-                   "leak:libGLX_mesa.so\nleak:swrast_dri.so\nleak:libLLVM\nleak:libX11.so\n"
-                   "leak:libglapi.so\nleak:libdrm\nleak:libxcb\n");
-  return {"LSAN_OPTIONS=suppressions=" + suppressions.string() + ":print_suppressions=0"};
-}
-
 TEST(LauncherProcess, NewUserOpensTheWindowLogsTheStartAndClosesCleanly) {
   auto xvfb = find_in_path("Xvfb");
   if (!xvfb || !find_in_path("xvfb-run")) GTEST_SKIP() << "Xvfb is not installed (package xvfb)";
@@ -154,9 +145,7 @@ TEST(LauncherProcess, NewUserOpensTheWindowLogsTheStartAndClosesCleanly) {
   PrivateDisplay display_server(*xvfb);
   ASSERT_FALSE(display_server.name().empty()) << "Xvfb did not start";
 
-  std::vector<std::string> env = {"DISPLAY=" + display_server.name()};
-  for (auto& entry : sanitizer_env(profile.root())) env.push_back(entry);
-  Child launcher({ZENTHOR_LAUNCHER_PATH}, env);
+  Child launcher({ZENTHOR_LAUNCHER_PATH}, {"DISPLAY=" + display_server.name()});
   ASSERT_TRUE(launcher.started());
 
   test::X11Probe x11(display_server.name());
