@@ -90,13 +90,14 @@ std::size_t on_write(char* data, std::size_t size, std::size_t count, void* user
   auto* t = static_cast<Transfer*>(user);
   const std::size_t total = size * count;
   t->last_activity = Clock::now();
-  if (t->cancel_requested()) {
-    t->cancelled = true;
-    return 0;
-  }
   if (!t->report_status()) return 0;
+  // The block is handed over before a cancel is honoured, so bytes already received are kept.
   if (t->request->on_body && !t->request->on_body(std::string_view(data, total))) {
     t->body_aborted = true;
+    return 0;
+  }
+  if (t->cancel_requested()) {
+    t->cancelled = true;
     return 0;
   }
   return total;
