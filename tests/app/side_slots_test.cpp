@@ -1,0 +1,118 @@
+// The slots beside the main phase that a check updates or a frame drains: the launcher update
+// offer and its download, and the polled server address.
+
+#include <gtest/gtest.h>
+
+#include "core/foundation/channel.hpp"
+#include "tests/app/app_fixture.hpp"
+
+namespace zenthor::test {
+namespace {
+
+class SideSlotsTest : public AppFixture {
+ protected:
+  void SetUp() override { add_file("mods/zenthor/mod.ff", std::string(100, 'm')); }
+
+  void check_with(const std::optional<LauncherUpdate>& block) {
+    manifest_.launcher = block;
+    publish();
+    if (!app_) {
+      save_settings();
+      start();
+    } else {
+      app_->apply({UiAction::Recheck{}});
+    }
+    ASSERT_TRUE(settle());
+    ASSERT_TRUE(state().phase.is<AppPhase::Ready>()) << failure();
+  }
+
+  static LauncherUpdate offer(std::string version) {
+    return LauncherUpdate{std::move(version), "https://updates.example.org/ZenthorLauncher.exe",
+                          1234, std::string(64, 'a')};
+  }
+
+  // Pretends the offered build is being downloaded; returns the run's sending end.
+  Sender<DownloadEvent> downloading() {
+    auto [events_tx, events_rx] = make_channel<DownloadEvent>();
+    state().launcher_update.value = LauncherUpdateState::Downloading{
+        std::move(events_rx), profile_.root() / "launcher-update" / "ZenthorLauncher.exe",
+        CancelFlag(), 0};
+    return std::move(events_tx);
+  }
+};
+
+TEST_F(SideSlotsTest, ANewerBuildIsOfferedOnceAndKeptWhileItDownloads) {
+  check_with(offer("0.3.7"));
+  EXPECT_TRUE(std::holds_alternative<LauncherUpdateState::Offered>(state().launcher_update.value));
+  EXPECT_EQ(state().launcher_update.offer, offer("0.3.7"));
+  EXPECT_EQ(log_count("launcher v0.3.7 offered by the manifest"), 1u);
+
+  auto events = downloading();
+  check_with(offer("0.3.7"));
+  EXPECT_TRUE(state().launcher_update.downloading()) << "the same offer keeps its download";
+  EXPECT_EQ(log_count("launcher v0.3.7 offered by the manifest"), 1u);
+
+  check_with(offer("0.4.0"));
+  EXPECT_TRUE(std::holds_alternative<LauncherUpdateState::Offered>(state().launcher_update.value));
+  EXPECT_EQ(log_count("launcher v0.4.0 offered by the manifest"), 1u);
+
+  check_with(std::nullopt);
+  EXPECT_TRUE(std::holds_alternative<LauncherUpdateState::None>(state().launcher_update.value));
+}
+
+TEST_F(SideSlotsTest, TheRunningVersionOrAnOlderOneIsNotOffered) {
+  for (const char* version : {"0.3.6", "v0.3.6", "0.3.5", "0.2.99", "0.3"}) {
+    SCOPED_TRACE(version);
+    check_with(offer(version));
+    EXPECT_TRUE(std::holds_alternative<LauncherUpdateState::None>(state().launcher_update.value));
+  }
+  EXPECT_EQ(log_count("launcher v"), 0u);
+}
+
+TEST_F(SideSlotsTest, TheUpdateDownloadsEventsAreDrainedEachFrame) {
+  check_with(offer("0.3.7"));
+  auto events = downloading();
+  events.send({DownloadEvent::Started{"ZenthorLauncher.exe", 1234, 200}});
+  frame();
+  EXPECT_EQ(std::get<LauncherUpdateState::Downloading>(state().launcher_update.value).bytes_done,
+            200u);
+  EXPECT_EQ(app_->frame_delay(), std::chrono::milliseconds(100));
+  events.send({DownloadEvent::Progress{"ZenthorLauncher.exe", 900}});
+  frame();
+  EXPECT_EQ(std::get<LauncherUpdateState::Downloading>(state().launcher_update.value).bytes_done,
+            900u);
+  events.send({DownloadEvent::FileDone{"ZenthorLauncher.exe", std::string(64, 'a')}});
+  events.send({DownloadEvent::Finished{1, 0, false}});
+  frame();
+  const auto* ready = std::get_if<LauncherUpdateState::Ready>(&state().launcher_update.value);
+  ASSERT_NE(ready, nullptr);
+  const auto target = profile_.root() / "launcher-update" / "ZenthorLauncher.exe";
+  EXPECT_EQ(ready->path, target);
+  EXPECT_TRUE(logged("launcher update ready at " + target.string()));
+
+  auto failing = downloading();
+  failing.send({DownloadEvent::FileFailed{"ZenthorLauncher.exe", "mirror x: boom"}});
+  frame();
+  const auto* failed = std::get_if<LauncherUpdateState::Failed>(&state().launcher_update.value);
+  ASSERT_NE(failed, nullptr);
+  EXPECT_EQ(failed->message, "mirror x: boom");
+  EXPECT_TRUE(logged("launcher update failed: mirror x: boom"));
+}
+
+TEST_F(SideSlotsTest, AChangedServerAddressAsksAgain) {
+  check_with(std::nullopt);
+  EXPECT_EQ(state().server_status.address, "127.0.0.1:28960");
+  state().server_status.value = ServerStatusSlot::NotResponding{"no reply from 127.0.0.1:28960"};
+
+  check_with(std::nullopt);  // the same address: the slot keeps its last result
+  EXPECT_TRUE(std::holds_alternative<ServerStatusSlot::NotResponding>(state().server_status.value));
+
+  state().buffers.server_override = " 127.0.0.2:28961 ";
+  app_->save_and_recheck();
+  ASSERT_TRUE(settle());
+  EXPECT_EQ(state().server_status.address, "127.0.0.2:28961");
+  EXPECT_TRUE(std::holds_alternative<ServerStatusSlot::Asking>(state().server_status.value));
+}
+
+}  // namespace
+}  // namespace zenthor::test
