@@ -36,7 +36,7 @@ bool run_launcher() {
   }
 
   SteadyClock clock;
-  LauncherApp app(**window, clock);
+  LauncherApp app(**window, clock, LauncherApp::LookSetup::Install);
   (*window)->run([&app] { app.update(); });
   return true;
 }
