@@ -34,3 +34,10 @@ hyperfine --warmup 3 --runs 30 -N --export-json "$work/warm.json" \
   -n "build-manifest (unchanged folder)" "$build" \
   -n "find stat walk" "find $server -type f -printf '%s %T@ %p\n'"
 ratio "$work/warm.json"
+
+# What the second build costs beyond starting the program (loading its shared libraries).
+echo "bench: second build vs the program's start alone"
+hyperfine --warmup 3 --runs 30 -N --export-json "$work/start.json" \
+  -n "build-manifest (unchanged folder)" "$build" \
+  -n "zenthor --version" "$zenthor --version"
+ratio "$work/start.json"

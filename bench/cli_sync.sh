@@ -12,6 +12,10 @@ echo "bench: making the server folder (64 x 8 MiB + 1 x 512 MiB)"
 for i in $(seq -w 1 64); do make_file "$server/mods/zenthor/z_part_$i.iwd" 8; done
 make_file "$server/mods/zenthor/z_big.iwd" 512
 
+# nginx's workers drop root rights; let them read the files.
+chmod a+rx "$work"
+chmod -R a+rX "$server"
+
 port=$(free_port)
 mkdir -p "$work/nginx"
 cat >"$work/nginx/nginx.conf" <<CONF
