@@ -13,6 +13,20 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
+// Waits until process `pid` has ended but is not yet reaped (state Z in /proc/{pid}/stat).
+bool wait_until_ended_unreaped(long pid) {
+  const auto deadline = std::chrono::steady_clock::now() + 30s;
+  while (std::chrono::steady_clock::now() < deadline) {
+    const std::string stat = read_file_text("/proc/" + std::to_string(pid) + "/stat");
+    const auto close = stat.rfind(')');
+    if (close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z') {
+      return true;
+    }
+    std::this_thread::sleep_for(2ms);
+  }
+  return false;
+}
+
 class GameWatchTest : public AppFixture {
  protected:
   void SetUp() override {
@@ -158,11 +172,12 @@ TEST_F(GameWatchTest, AGameThatEndsWithinTheHideDelayIsNeverHidden) {
 TEST_F(GameWatchTest, TheGameEndingInTheFrameTheHideDeadlinePassesIsNotHidden) {
   start_ready(AfterLaunch::Hide, {.exit_code = 0});
   app_->apply({UiAction::Play{}});
-  ASSERT_TRUE(wait_for_stand_in_record(game_dir_).has_value());
-  // No frame ran while the game was running; the first one is already past the deadline.
-  std::this_thread::sleep_for(50ms);
+  // No frame runs until the game has ended (a zombie waiting to be reaped); the first one is
+  // already past the deadline.
+  ASSERT_TRUE(wait_until_ended_unreaped(state().game.process.pid()));
   clock_.advance(3s);
-  ASSERT_TRUE(run_until_game_ends());
+  frame();
+  EXPECT_FALSE(state().game.game_running());
   EXPECT_TRUE(window_.calls.empty());
 }
 
