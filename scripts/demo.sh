@@ -121,6 +121,7 @@ else
 fi
 EOF
 chmod +x "$game/iw3mp.exe"
+: >"$game/cod4x_021.dll"  # so the launcher sees the CoD4x client the server needs
 
 if ((smoke)); then
   echo "demo: smoke run without a window"
