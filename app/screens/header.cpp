@@ -70,9 +70,17 @@ void draw_header(LauncherApp& app, ImVec2 min, ImVec2 max) {
   const float glow_w = 1.25f * height;
   const float glow_h = 0.72f * height;
   const float glow_y = min.y + 0.48f * height;
-  draw_glow(list, ImVec2(centre_x - glow_w / 2, glow_y - glow_h / 2),
-            ImVec2(centre_x + glow_w / 2, glow_y + glow_h / 2), 80.0f, 110.0f,
-            with_alpha(kEmber, 41));
+  if (textures.header_glow != nullptr) {
+    // Blurred once at start for the full height; the short header scales it down.
+    const float margin = 110.0f / 2.0f * height / 196.0f;
+    list->AddImage(textures.header_glow,
+                   ImVec2(centre_x - glow_w / 2 - margin, glow_y - glow_h / 2 - margin),
+                   ImVec2(centre_x + glow_w / 2 + margin, glow_y + glow_h / 2 + margin));
+  } else {
+    draw_glow(list, ImVec2(centre_x - glow_w / 2, glow_y - glow_h / 2),
+              ImVec2(centre_x + glow_w / 2, glow_y + glow_h / 2), 80.0f, 110.0f,
+              with_alpha(kEmber, 41));
+  }
 
   if (textures.ember_fade != nullptr) {
     list->AddImage(textures.ember_fade, ImVec2(min.x, max.y - 2.0f), max);

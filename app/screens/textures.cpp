@@ -66,6 +66,34 @@ Image header_backdrop_image() {
   return image;
 }
 
+Image glow_image(float shape_w, float shape_h, float radius, float blur, float alpha, float step) {
+  const float margin = blur / 2.0f;
+  const int width = std::max(1, static_cast<int>(std::ceil((shape_w + 2 * margin) / step)));
+  const int height = std::max(1, static_cast<int>(std::ceil((shape_h + 2 * margin) / step)));
+  Image image = blank(width, height);
+  const float r = std::min({radius, shape_w / 2, shape_h / 2});
+  const float half_w = shape_w / 2 - r;
+  const float half_h = shape_h / 2 - r;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      // Distance from the rounded rectangle's edge, negative inside.
+      const float px = std::abs((x + 0.5f) * step * (shape_w + 2 * margin) / (width * step) -
+                                (shape_w / 2 + margin));
+      const float py = std::abs((y + 0.5f) * step * (shape_h + 2 * margin) / (height * step) -
+                                (shape_h / 2 + margin));
+      const float qx = px - half_w;
+      const float qy = py - half_h;
+      const float outside = std::hypot(std::max(qx, 0.0f), std::max(qy, 0.0f));
+      const float distance = outside + std::min(std::max(qx, qy), 0.0f) - r;
+      // A smooth fall-off across the blur band, like a Gaussian blur of the edge.
+      const float t = std::clamp(0.5f - distance / std::max(blur, 1.0f), 0.0f, 1.0f);
+      const float coverage = t * t * (3.0f - 2.0f * t);
+      put(image, y * width + x, 255.0, 90.0, 31.0, 255.0 * alpha * coverage);
+    }
+  }
+  return image;
+}
+
 Image logo_image(std::span<const unsigned char> png) {
   Image image;
   image.filter = TextureFilter::LinearMipmapped;
@@ -100,6 +128,10 @@ Textures make_textures(const TextureUploader& upload, std::span<const unsigned c
   g_textures.ember_gradient = upload(ember_gradient_image());
   g_textures.ember_fade = upload(ember_fade_image());
   g_textures.header_backdrop = upload(header_backdrop_image());
+  // The full-height header (196): 1.25 H by 0.72 H, corner radius 80, blurred by 110, ember at
+  // alpha 41; a point in four is plenty for something this soft.
+  g_textures.header_glow =
+      upload(glow_image(1.25f * 196.0f, 0.72f * 196.0f, 80.0f, 110.0f, 41.0f / 255.0f, 4.0f));
   return g_textures;
 }
 

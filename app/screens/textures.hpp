@@ -34,6 +34,12 @@ Image ember_gradient_image();
 Image ember_fade_image();
 // 1 x 64, dark brown at the top to near black: (38 - 27t, 19 - 8t, 13, 255).
 Image header_backdrop_image();
+// The header's glow, blurred once at start rather than every frame: ember at `alpha` (0..1) in a
+// rounded rectangle `shape_w` x `shape_h` points with corner radius `radius`, blurred over
+// `blur` points (half inside the edge, half outside), sampled every `step` points. The image
+// covers the shape grown by blur / 2 on every side.
+Image glow_image(float shape_w, float shape_h, float radius, float blur, float alpha, float step);
+
 // The decoded PNG, or a single transparent pixel when it does not decode.
 Image logo_image(std::span<const unsigned char> png);
 
@@ -42,13 +48,14 @@ struct Textures {
   ImTextureID ember_gradient = nullptr;
   ImTextureID ember_fade = nullptr;
   ImTextureID header_backdrop = nullptr;
+  ImTextureID header_glow = nullptr;  // see glow_image; for the full-height header
 };
 
 // Puts an image on the graphics card and returns the handle ImGui draws it with.
 using TextureUploader = std::function<ImTextureID(const Image&)>;
 
-// Makes the four textures (the logo from the built-in PNG) and keeps their handles as the ones
-// the header and the widgets paint with.
+// Makes the textures (the logo from the built-in PNG, the three gradients and the header's
+// pre-blurred glow) and keeps their handles as the ones the header and the widgets paint with.
 Textures make_textures(const TextureUploader& upload);
 // Same, with another logo PNG (a logo that does not decode becomes one transparent pixel).
 Textures make_textures(const TextureUploader& upload, std::span<const unsigned char> logo_png);

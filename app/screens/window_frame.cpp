@@ -42,8 +42,9 @@ ScreensOutcome draw_screens(LauncherApp& app) {
 
   // Header. Its window also remembers how far the settings panel is out.
   const float header_h = header_height(width);
+  // No fill of its own: the backdrop covers it.
   begin_panel("##header", origin, ImVec2(width, header_h), palette::kPanelFill, ImVec2(0, 0),
-              ImGuiWindowFlags_NoScrollWithMouse);
+              ImGuiWindowFlags_NoScrollWithMouse | ImGuiWindowFlags_NoBackground);
   draw_header(app, origin, ImVec2(origin.x + width, origin.y + header_h));
   ImGuiStorage* storage = ImGui::GetStateStorage();
   const ImGuiID slide_key = ImGui::GetID("settings panel shown");

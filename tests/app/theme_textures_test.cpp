@@ -83,20 +83,35 @@ TEST(LogoImage, SomethingThatDoesNotDecodeBecomesOneTransparentPixel) {
   }
 }
 
-TEST(MakeTextures, UploadsFourTexturesAndKeepsTheirHandles) {
+TEST(GlowImage, IsEmberAtFullStrengthInsideAndFadesToNothingOutside) {
+  // A 100 x 60 shape blurred by 40: the image covers 140 x 100 points, one pixel a point.
+  const Image image = glow_image(100.0f, 60.0f, 10.0f, 40.0f, 0.5f, 1.0f);
+  ASSERT_EQ(image.width, 140);
+  ASSERT_EQ(image.height, 100);
+  EXPECT_EQ(at(image, 70, 50), (Rgba{255, 90, 31, 128})) << "the middle is at the given alpha";
+  EXPECT_EQ(at(image, 0, 50)[3], 0) << "the outer edge has faded out";
+  EXPECT_EQ(at(image, 70, 0)[3], 0);
+  const int edge = at(image, 20, 50)[3];  // on the shape's edge: half way
+  EXPECT_GT(edge, 50);
+  EXPECT_LT(edge, 78);
+  EXPECT_LT(at(image, 25, 7)[3], at(image, 25, 50)[3]) << "rounded corners are softer";
+}
+
+TEST(MakeTextures, UploadsTheTexturesAndKeepsTheirHandles) {
   std::vector<std::pair<int, int>> sizes;
   std::intptr_t next = 1;
   const Textures textures = make_textures([&](const Image& image) {
     sizes.emplace_back(image.width, image.height);
     return reinterpret_cast<ImTextureID>(next++);
   });
-  EXPECT_EQ(sizes, (std::vector<std::pair<int, int>>{{512, 512}, {256, 1}, {256, 1}, {1, 64}}));
+  EXPECT_EQ(sizes,
+            (std::vector<std::pair<int, int>>{{512, 512}, {256, 1}, {256, 1}, {1, 64}, {89, 63}}));
   EXPECT_EQ(theme_textures().logo, textures.logo);
   EXPECT_EQ(theme_textures().header_backdrop, textures.header_backdrop);
   EXPECT_NE(textures.ember_gradient, textures.ember_fade);
 }
 
-TEST(MakeTextures, ABrokenLogoStillGivesFourTextures) {
+TEST(MakeTextures, ABrokenLogoStillGivesEveryTexture) {
   int uploads = 0;
   const std::vector<unsigned char> garbage(100, 0xAB);
   make_textures(
@@ -108,7 +123,7 @@ TEST(MakeTextures, ABrokenLogoStillGivesFourTextures) {
         return reinterpret_cast<ImTextureID>(static_cast<std::intptr_t>(uploads));
       },
       garbage);
-  EXPECT_EQ(uploads, 4);
+  EXPECT_EQ(uploads, 5);
 }
 
 }  // namespace
