@@ -7,19 +7,44 @@ namespace zenthor {
 
 namespace {
 
-struct Decoded {
-  char32_t code_point;
-  std::size_t length;  // bytes taken
-};
+// Length of the white space character at `at`, or 0 when there is none.
+std::size_t white_space_at(std::string_view text, std::size_t at) {
+  auto decoded = decode_utf8_at(text, at);
+  return decoded && is_white_space(decoded->code_point) ? decoded->length : 0;
+}
 
-// Decodes the UTF-8 sequence starting at `text[at]`; nothing when it is malformed.
-std::optional<Decoded> decode_at(std::string_view text, std::size_t at) {
+// Start of the character that ends at `end` (exclusive), stepping back over continuation bytes.
+std::size_t previous_start(std::string_view text, std::size_t end) {
+  std::size_t start = end - 1;
+  while (start > 0 && end - start < 4 && (static_cast<std::uint8_t>(text[start]) & 0xC0) == 0x80) {
+    --start;
+  }
+  return start;
+}
+
+template <typename Predicate>
+bool any_char(std::string_view text, Predicate predicate) {
+  for (std::size_t at = 0; at < text.size();) {
+    auto decoded = decode_utf8_at(text, at);
+    if (!decoded) {
+      ++at;
+      continue;
+    }
+    if (predicate(decoded->code_point)) return true;
+    at += decoded->length;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::optional<Utf8Char> decode_utf8_at(std::string_view text, std::size_t at) {
   const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(text[at + i]); };
   const std::uint8_t lead = byte(0);
   std::size_t length = 0;
   char32_t value = 0;
   char32_t minimum = 0;
-  if (lead < 0x80) return Decoded{lead, 1};
+  if (lead < 0x80) return Utf8Char{lead, 1};
   if ((lead & 0xE0) == 0xC0) {
     length = 2, value = lead & 0x1F, minimum = 0x80;
   } else if ((lead & 0xF0) == 0xE0) {
@@ -37,7 +62,7 @@ std::optional<Decoded> decode_at(std::string_view text, std::size_t at) {
   if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
     return std::nullopt;
   }
-  return Decoded{value, length};
+  return Utf8Char{value, length};
 }
 
 bool is_white_space(char32_t c) {
@@ -46,26 +71,29 @@ bool is_white_space(char32_t c) {
          c == 0x3000;
 }
 
-// Length of the white space character at `at`, or 0 when there is none.
-std::size_t white_space_at(std::string_view text, std::size_t at) {
-  auto decoded = decode_at(text, at);
-  return decoded && is_white_space(decoded->code_point) ? decoded->length : 0;
+bool is_control(char32_t c) { return c <= 0x1F || (c >= 0x7F && c <= 0x9F); }
+
+bool contains_white_space(std::string_view text) {
+  return any_char(text, [](char32_t c) { return is_white_space(c); });
 }
 
-// Start of the character that ends at `end` (exclusive), stepping back over continuation bytes.
-std::size_t previous_start(std::string_view text, std::size_t end) {
-  std::size_t start = end - 1;
-  while (start > 0 && end - start < 4 && (static_cast<std::uint8_t>(text[start]) & 0xC0) == 0x80) {
-    --start;
-  }
-  return start;
+bool contains_control(std::string_view text) {
+  return any_char(text, [](char32_t c) { return is_control(c); });
 }
 
-}  // namespace
+bool starts_with_white_space(std::string_view text) {
+  return !text.empty() && white_space_at(text, 0) != 0;
+}
+
+bool ends_with_white_space(std::string_view text) {
+  if (text.empty()) return false;
+  const std::size_t start = previous_start(text, text.size());
+  return white_space_at(text, start) == text.size() - start;
+}
 
 bool is_valid_utf8(std::string_view text) {
   for (std::size_t at = 0; at < text.size();) {
-    auto decoded = decode_at(text, at);
+    auto decoded = decode_utf8_at(text, at);
     if (!decoded) return false;
     at += decoded->length;
   }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,8 +12,29 @@ namespace zenthor {
 // U+0009..U+000D, U+0020, U+0085, U+00A0, U+1680, U+2000..U+200A, U+2028, U+2029, U+202F,
 // U+205F and U+3000.
 
-// True when `text` is well-formed UTF-8 (no overlong forms, surrogates or values past U+10FFFF).
+// One character of UTF-8 text: its code point and how many bytes it takes.
+struct Utf8Char {
+  char32_t code_point;
+  std::size_t length;
+};
+
+// The well-formed character starting at `text[at]`, or nothing for a malformed or truncated
+// sequence (overlong forms, surrogates and values past U+10FFFF are malformed).
+std::optional<Utf8Char> decode_utf8_at(std::string_view text, std::size_t at);
+
+bool is_white_space(char32_t code_point);
+// U+0000..U+001F and U+007F..U+009F.
+bool is_control(char32_t code_point);
+
+// True when `text` is well-formed UTF-8.
 bool is_valid_utf8(std::string_view text);
+
+// Tests over the characters of `text`; bytes that are not valid UTF-8 are neither white space
+// nor control characters.
+bool contains_white_space(std::string_view text);
+bool contains_control(std::string_view text);
+bool starts_with_white_space(std::string_view text);
+bool ends_with_white_space(std::string_view text);
 
 // `text` without white space at either end. Bytes that are not valid UTF-8 are never trimmed.
 std::string_view trim_white_space(std::string_view text);

@@ -3,7 +3,7 @@
 #include <array>
 
 #include "core/foundation/file_io.hpp"
-#include "core/game/utf8.hpp"
+#include "core/foundation/unicode_text.hpp"
 #include "core/platform/drives.hpp"
 #include "core/platform/environment.hpp"
 #include "core/platform/file_status.hpp"
@@ -84,7 +84,7 @@ std::vector<fs::path> steam_libraries(const std::vector<fs::path>& roots) {
     add_once(libraries, seen, root);
     // Read even when the root was already listed: it may name libraries no one else does.
     auto text = read_file(root / "steamapps" / "libraryfolders.vdf");
-    if (!text || !utf8::is_valid(*text)) continue;
+    if (!text || !is_valid_utf8(*text)) continue;
     for (const std::string& value : parse_library_folders(*text)) {
       // Windows Steam writes "D:\Games\SteamLibrary"; Linux Steam writes "/home/...".
       if (auto library = platform::windows_path(value)) add_once(libraries, seen, *library);

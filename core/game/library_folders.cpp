@@ -2,8 +2,8 @@
 
 #include <optional>
 
+#include "core/foundation/unicode_text.hpp"
 #include "core/game/game_dir.hpp"
-#include "core/game/utf8.hpp"
 
 namespace zenthor {
 
@@ -22,9 +22,9 @@ std::string undouble_backslashes(std::string_view value) {
 }
 
 std::optional<std::string> path_value(std::string_view line) {
-  line = utf8::trim_white_space(line);
+  line = trim_white_space(line);
   if (line.size() <= 5 || !line.starts_with(kPathKey)) return std::nullopt;
-  std::string_view rest = utf8::trim_white_space(line.substr(kPathKey.size()));
+  std::string_view rest = trim_white_space(line.substr(kPathKey.size()));
   if (rest.size() < 2 || !rest.starts_with('"') || !rest.ends_with('"')) return std::nullopt;
   return undouble_backslashes(rest.substr(1, rest.size() - 2));
 }

@@ -1,22 +1,22 @@
 #pragma once
 
 // Character classes the rules are written in: Unicode white space and control characters over
-// UTF-8 text, and ASCII-only case folding. Bytes that are not valid UTF-8 count as ordinary
-// characters (neither white space nor control).
+// UTF-8 text (shared with the rest of the program), and ASCII-only case folding.
 
 #include <array>
 #include <string>
 #include <string_view>
 
+#include "core/foundation/unicode_text.hpp"
+
 namespace zenthor::text {
 
-bool is_white_space(char32_t code_point);
-bool is_control(char32_t code_point);
-
-bool contains_white_space(std::string_view text);
-bool contains_control(std::string_view text);
-bool starts_with_white_space(std::string_view text);
-bool ends_with_white_space(std::string_view text);
+using zenthor::contains_control;
+using zenthor::contains_white_space;
+using zenthor::ends_with_white_space;
+using zenthor::is_control;
+using zenthor::is_white_space;
+using zenthor::starts_with_white_space;
 
 // Single characters: inline, they run for every byte of a large file list.
 constexpr char ascii_lower(char c) {
