@@ -1,9 +1,8 @@
 #!/usr/bin/env bash
-# Sets up the machine, builds the launcher and starts it.
+# Sets up the machine, builds the launcher and starts the demo: a local demo server on the
+# launcher's default address and a stand-in game in a throwaway profile (scripts/demo.sh).
+# Your own settings are never touched. After this, build/release/bin/zenthor-launcher is the
+# launcher for real use.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-
-bash scripts/setup.sh
-cmake --preset release >/dev/null
-cmake --build --preset release -j "$(nproc)" --target zenthor-launcher
-exec build/release/bin/zenthor-launcher "$@"
+exec bash scripts/demo.sh "$@"

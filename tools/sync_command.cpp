@@ -22,7 +22,7 @@
 #include "tools/command.hpp"
 #include "tools/interrupt.hpp"
 #include "tools/progress_display.hpp"
-#include "tools/terminal.hpp"
+#include "core/platform/terminal.hpp"
 #include "tools/text_output.hpp"
 
 namespace zenthor::cli {
@@ -68,7 +68,7 @@ struct RunResult {
 RunResult follow_download(DownloadRequest request, CheckedGame& checked) {
   std::uint64_t total_bytes = 0;
   for (const FileEntry& entry : request.jobs) total_bytes += entry.size;
-  ProgressDisplay display(stdout_is_terminal(), total_bytes, request.jobs.size());
+  ProgressDisplay display(platform::stdout_is_terminal(), total_bytes, request.jobs.size());
 
   auto wakeup = std::make_shared<Wakeup>();
   auto [sender, receiver] = make_channel<DownloadEvent>();

@@ -13,7 +13,8 @@ namespace zenthor::platform {
 // Opens a folder in the file manager. Only a failure to start the helper is reported.
 std::error_code open_folder_in_desktop(const std::filesystem::path& folder);
 
-// Opens a web address in the user's browser. Only a failure to start the helper is reported.
+// Opens an http(s) address in the user's browser; anything else is refused with
+// invalid_argument. Otherwise only a failure to start the helper is reported.
 std::error_code open_url_in_desktop(std::string_view url);
 
 }  // namespace zenthor::platform

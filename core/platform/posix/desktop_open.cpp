@@ -2,6 +2,7 @@
 
 #include <spawn.h>
 
+#include <cctype>
 #include <cerrno>
 #include <string>
 #include <thread>
@@ -30,10 +31,22 @@ std::error_code xdg_open(const std::string& target) {
 
 }  // namespace
 
+// xdg-open takes a leading "-" as an option: folders are passed as absolute paths, and only web
+// addresses are opened as URLs.
 std::error_code open_folder_in_desktop(const std::filesystem::path& folder) {
-  return xdg_open(folder.string());
+  std::error_code ec;
+  auto absolute = std::filesystem::absolute(folder, ec);
+  if (ec) return ec;
+  return xdg_open(absolute.string());
 }
 
-std::error_code open_url_in_desktop(std::string_view url) { return xdg_open(std::string(url)); }
+std::error_code open_url_in_desktop(std::string_view url) {
+  auto lower = std::string(url.substr(0, 8));
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (!lower.starts_with("http://") && !lower.starts_with("https://")) {
+    return std::make_error_code(std::errc::invalid_argument);
+  }
+  return xdg_open(std::string(url));
+}
 
 }  // namespace zenthor::platform

@@ -1,0 +1,9 @@
+#include "core/platform/terminal.hpp"
+
+#include <unistd.h>
+
+namespace zenthor::platform {
+
+bool stdout_is_terminal() { return ::isatty(STDOUT_FILENO) == 1; }
+
+}  // namespace zenthor::platform
