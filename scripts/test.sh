@@ -35,10 +35,8 @@ for stage in "${stages[@]}"; do
     tsan) TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 run_suite tsan ;;
     fuzz)
       if [[ -f fuzz/run.sh ]]; then
-        echo "== fuzz: build"
+        echo "== fuzz: build and run"
         cmake --preset fuzz >/dev/null
-        cmake --build --preset fuzz -j "$jobs"
-        echo "== fuzz: run"
         bash fuzz/run.sh build/fuzz
       fi
       ;;
