@@ -77,7 +77,9 @@ void LauncherApp::start_download(const Manifest& manifest, std::vector<FileEntry
 }
 
 void LauncherApp::redetect_cod4x() {
-  // The client detection comes with the CoD4x install flow; until then nothing is known.
+  // The client detection comes with the CoD4x install flow; until then nothing is known, and
+  // nothing is claimed about the player's game folder.
+  state_.cod4x_detection_ran = false;
   state_.cod4x_detected.reset();
 }
 

@@ -33,7 +33,9 @@ struct AppState {
   GameWatch game;
   ServerStatusSlot server_status;
   LauncherUpdateState launcher_update;
-  // What the CoD4x detection found in the game folder, or nothing.
+  // Whether the CoD4x detection has looked at the game folder, and what it found there. The
+  // "not detected" block is shown only after a detection that found nothing.
+  bool cod4x_detection_ran = false;
   std::optional<std::string> cod4x_detected;
   Cod4xInstallState cod4x_install;
   BackupState backup;

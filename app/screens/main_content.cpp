@@ -115,7 +115,7 @@ void draw_ready(LauncherApp& app, const AppPhase::Ready& ready, std::optional<Ui
   }
   if (!ready.manifest.links.empty()) draw_links(ready.manifest.links, action);
   space(10.0f);
-  if (!app.state().cod4x_detected) {
+  if (app.state().cod4x_detection_ran && !app.state().cod4x_detected) {
     card(CardVariant::Warning, [&app] { draw_cod4x_missing_block(app); });
     space(10.0f);
   }

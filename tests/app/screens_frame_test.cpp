@@ -150,6 +150,7 @@ std::string long_text(const std::string& word, int times) {
 
 TEST_F(SmallestWindow, ReadyWithLongEverything) {
   state().settings_open = true;
+  state().cod4x_detection_ran = true;
   state().cod4x_detected.reset();
   state().status = StatusMessage{long_text("status", 80), StatusColour::Warning};
   state().settings.server_override = "a-very-long-host-name-for-the-game-server.example.org:28960";

@@ -158,6 +158,7 @@ TEST_F(MainScreen, MessageOfTheDayLinksAndOfflineNoteInTheirOrder) {
 }
 
 TEST_F(MainScreen, AMissingCoD4xClientGetsAWarningBeforeTheFiles) {
+  state().cod4x_detection_ran = true;
   state().cod4x_detected.reset();
   set_ready(sample_manifest(), nothing_to_do(2));
   EXPECT_TRUE(in_order(screen_text(), {"CoD4x client not detected in your game folder", "FILES"}));
