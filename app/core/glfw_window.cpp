@@ -3,6 +3,7 @@
 #include <imgui.h>
 #include <imgui_impl_glfw.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -22,6 +23,33 @@ using std::chrono::steady_clock;
 // ImGui shows the effect of an input event (hover, release) one frame later; after a frame
 // woken by input, one more frame follows at once.
 constexpr std::chrono::milliseconds kSettleDelay{0};
+
+// A fingerprint of everything a frame would put on screen. Frames asked for by the pacing
+// usually draw exactly what is already shown; presenting them again only costs the renderer
+// (a software renderer under Xvfb spends most of an idle launcher's time there).
+std::uint64_t fingerprint(const ImDrawData& data, int width, int height) {
+  std::uint64_t hash = 1469598103934665603ull;
+  const auto mix = [&hash](const void* bytes, std::size_t size) {
+    const auto* p = static_cast<const unsigned char*>(bytes);
+    for (std::size_t i = 0; i < size; ++i) hash = (hash ^ p[i]) * 1099511628211ull;
+  };
+  mix(&width, sizeof width);
+  mix(&height, sizeof height);
+  mix(&data.DisplaySize, sizeof data.DisplaySize);
+  for (int n = 0; n < data.CmdListsCount; ++n) {
+    const ImDrawList& list = *data.CmdLists[n];
+    mix(list.VtxBuffer.Data, static_cast<std::size_t>(list.VtxBuffer.size_in_bytes()));
+    mix(list.IdxBuffer.Data, static_cast<std::size_t>(list.IdxBuffer.size_in_bytes()));
+    for (const ImDrawCmd& cmd : list.CmdBuffer) {
+      mix(&cmd.ClipRect, sizeof cmd.ClipRect);
+      mix(&cmd.TextureId, sizeof cmd.TextureId);
+      mix(&cmd.VtxOffset, sizeof cmd.VtxOffset);
+      mix(&cmd.IdxOffset, sizeof cmd.IdxOffset);
+      mix(&cmd.ElemCount, sizeof cmd.ElemCount);
+    }
+  }
+  return hash;
+}
 
 std::string last_glfw_error() {
   const char* description = nullptr;
@@ -81,7 +109,15 @@ GlfwWindow::GlfwWindow(GLFWwindow* handle)
     : handle_(handle),
       next_frame_(steady_clock::now()),
       // A measuring aid for bench/: the wall-clock time of the first presented frame.
-      report_first_frame_(platform::env_var("ZENTHOR_REPORT_FIRST_FRAME").has_value()) {}
+      report_first_frame_(platform::env_var("ZENTHOR_REPORT_FIRST_FRAME").has_value()) {
+  // Uncovered or resized windows need their picture again even when the frame is unchanged.
+  glfwSetWindowUserPointer(handle_, this);
+  glfwSetWindowRefreshCallback(handle_, [](GLFWwindow* window) {
+    if (auto* self = static_cast<GlfwWindow*>(glfwGetWindowUserPointer(window))) {
+      self->must_present_ = true;
+    }
+  });
+}
 
 GlfwWindow::~GlfwWindow() {
   ImGui_ImplOpenGL3_Shutdown();
@@ -125,6 +161,11 @@ void GlfwWindow::draw_frame(const std::function<void()>& frame) {
   int width = 0;
   int height = 0;
   glfwGetFramebufferSize(handle_, &width, &height);
+  const std::uint64_t shown = fingerprint(*ImGui::GetDrawData(), width, height);
+  if (!must_present_ && shown == presented_) return;
+  must_present_ = false;
+  presented_ = shown;
+
   glViewport(0, 0, width, height);
   glClearColor(11 / 255.0f, 11 / 255.0f, 13 / 255.0f, 1.0f);
   glClear(GL_COLOR_BUFFER_BIT);

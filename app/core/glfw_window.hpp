@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -59,6 +60,8 @@ class GlfwWindow final : public Window {
   GLFWwindow* handle_;
   std::optional<std::chrono::steady_clock::time_point> next_frame_;
   bool report_first_frame_ = false;
+  std::uint64_t presented_ = 0;  // fingerprint of the picture on screen
+  bool must_present_ = true;
 };
 
 }  // namespace zenthor
