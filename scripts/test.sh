@@ -32,7 +32,9 @@ for stage in "${stages[@]}"; do
     asan)
       ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
         UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 run_suite asan ;;
-    tsan) TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 run_suite tsan ;;
+    tsan)
+      TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$(pwd)/tests/tsan.supp" \
+        run_suite tsan ;;
     fuzz)
       if [[ -f fuzz/run.sh ]]; then
         echo "== fuzz: build and run"

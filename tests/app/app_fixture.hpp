@@ -64,6 +64,9 @@ class AppFixture : public ::testing::Test {
   ~AppFixture() override {
     // Threads of a run the application no longer listens to stop before the profile goes.
     for (const auto& flag : cancels_) flag.cancel();
+    // A check still running reads the environment (the data folder): let it hand the hash cache
+    // back before the profile puts the environment back.
+    if (app_) run_until([&] { return state().hash_cache.has_value(); }, std::chrono::seconds(30));
   }
 
   std::string manifest_url() const { return mirror_.base_url() + "/manifest.json"; }

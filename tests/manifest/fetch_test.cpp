@@ -136,12 +136,13 @@ TEST_F(FetchTest, StalledHostsAreCutByTheIdleTimeout) {
                                           });
   });
   HttpClientProfile short_idle = current_http_profile();
-  short_idle.idle_timeout = std::chrono::milliseconds(200);
+  // Long enough for a slow (sanitized) server to send its headers, short enough for a test.
+  short_idle.idle_timeout = std::chrono::milliseconds(1500);
   set_http_profile_for_tests(short_idle);
 
   const std::string silent = server.url("/silent.json");
-  EXPECT_EQ(error_of(silent), "GET " + silent + ": no data received for 200 ms");
-  EXPECT_EQ(error_of(server.url("/half.json")), "read manifest body: no data received for 200 ms");
+  EXPECT_EQ(error_of(silent), "GET " + silent + ": no data received for 1500 ms");
+  EXPECT_EQ(error_of(server.url("/half.json")), "read manifest body: no data received for 1500 ms");
 }
 
 TEST_F(FetchTest, HttpsIsTrustedThroughTheTestCaOnly) {
