@@ -247,6 +247,15 @@ TEST_F(GameWatchTest, ANewGameReplacesTheHeldOneWithoutStoppingIt) {
   EXPECT_EQ(::kill(static_cast<pid_t>(first), 0), 0) << "the first game still runs";
   release_stand_in_game(game_dir_);
   ASSERT_TRUE(run_until_game_ends());
+  // Reaped or not, the first game must end before the folder it polls goes away.
+  const auto deadline = std::chrono::steady_clock::now() + 30s;
+  while (::kill(static_cast<pid_t>(first), 0) == 0 &&
+         read_file_text("/proc/" + std::to_string(first) + "/stat").find(") Z") ==
+             std::string::npos &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(2ms);
+  }
+  EXPECT_LT(std::chrono::steady_clock::now(), deadline) << "the first game saw the release too";
 }
 
 }  // namespace

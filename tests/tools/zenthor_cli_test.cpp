@@ -379,7 +379,9 @@ TEST_F(ZenthorCli, ServeAnswersOnlyFilesInsideItsFolder) {
     const auto response = client.Get(c.path);
     ASSERT_TRUE(response) << c.path;
     EXPECT_EQ(response->status, c.status) << c.path;
-    if (c.status != 200) EXPECT_EQ(response->body.find("outside"), std::string::npos);
+    if (c.status != 200) {
+      EXPECT_EQ(response->body.find("outside"), std::string::npos);
+    }
   }
   EXPECT_EQ(client.Get("/manifest.json")->body, "{\"list\": true}");
 

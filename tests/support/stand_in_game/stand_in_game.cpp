@@ -1,6 +1,7 @@
 // A stand-in for iw3mp.exe in tests. It reads "standin.conf" beside its own executable, writes
 // its working folder and arguments to "standin-record.txt" there, optionally waits until the
-// file "standin-release" appears, then ends with the configured exit code or signal.
+// file "standin-release" appears (or its folder goes), then ends with the configured exit code
+// or signal.
 //
 // standin.conf lines: "exit=N", "signal=N", "wait=1".
 
@@ -35,7 +36,10 @@ int main(int argc, char** argv) {
   }
   fs::rename(folder / "standin-record.tmp", folder / "standin-record.txt");
 
-  while (wait && !fs::exists(folder / "standin-release")) {
+  // A test that ends early removes the folder: never outlive it, and never hang a run.
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  while (wait && !fs::exists(folder / "standin-release") && fs::exists(folder / "standin.conf") &&
+         std::chrono::steady_clock::now() < give_up) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   if (signal_number != 0) {
