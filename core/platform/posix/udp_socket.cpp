@@ -1,0 +1,262 @@
+#include "core/platform/udp_socket.hpp"
+
+#include <netdb.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <optional>
+#include <utility>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+
+namespace zenthor::platform {
+
+namespace {
+
+class ResolverCategory final : public std::error_category {
+ public:
+  const char* name() const noexcept override { return "resolver"; }
+  std::string message(int code) const override {
+    switch (static_cast<AddressTextError>(code)) {
+      case AddressTextError::NotHostPort:
+        return "invalid socket address";
+      case AddressTextError::BadPort:
+        return "invalid port value";
+    }
+    return ::gai_strerror(code);  // getaddrinfo's own codes are negative on glibc
+  }
+};
+
+std::error_code last_error() { return {errno, std::generic_category()}; }
+
+std::error_code text_error(AddressTextError error) {
+  return {static_cast<int>(error), resolver_category()};
+}
+
+struct RawAddress {
+  sockaddr_storage storage{};
+  socklen_t length = 0;
+  const sockaddr* get() const { return reinterpret_cast<const sockaddr*>(&storage); }
+};
+
+RawAddress to_raw(const SocketAddress& address) {
+  RawAddress raw;
+  const auto ip = address.ip_bytes();
+  if (address.is_ipv6()) {
+    auto& in6 = reinterpret_cast<sockaddr_in6&>(raw.storage);
+    in6.sin6_family = AF_INET6;
+    in6.sin6_port = htons(address.port());
+    in6.sin6_scope_id = address.scope_id();
+    std::memcpy(&in6.sin6_addr, ip.data(), ip.size());
+    raw.length = sizeof(sockaddr_in6);
+  } else {
+    auto& in4 = reinterpret_cast<sockaddr_in&>(raw.storage);
+    in4.sin_family = AF_INET;
+    in4.sin_port = htons(address.port());
+    std::memcpy(&in4.sin_addr, ip.data(), ip.size());
+    raw.length = sizeof(sockaddr_in);
+  }
+  return raw;
+}
+
+// Nothing for a family other than IPv4 and IPv6.
+std::optional<SocketAddress> from_raw(const sockaddr* raw) {
+  if (raw->sa_family == AF_INET) {
+    sockaddr_in in4{};
+    std::memcpy(&in4, raw, sizeof in4);
+    std::array<std::uint8_t, 4> ip{};
+    std::memcpy(ip.data(), &in4.sin_addr, ip.size());
+    return SocketAddress::ipv4(ip, ntohs(in4.sin_port));
+  }
+  if (raw->sa_family == AF_INET6) {
+    sockaddr_in6 in6{};
+    std::memcpy(&in6, raw, sizeof in6);
+    std::array<std::uint8_t, 16> ip{};
+    std::memcpy(ip.data(), &in6.sin6_addr, ip.size());
+    return SocketAddress::ipv6(ip, ntohs(in6.sin6_port), in6.sin6_scope_id);
+  }
+  return std::nullopt;
+}
+
+// "0".."65535" in decimal digits only.
+std::optional<std::uint16_t> parse_port(std::string_view digits) {
+  if (digits.empty()) return std::nullopt;
+  std::uint32_t value = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + static_cast<std::uint32_t>(c - '0');
+    if (value > 65535) return std::nullopt;
+  }
+  return static_cast<std::uint16_t>(value);
+}
+
+}  // namespace
+
+SocketAddress SocketAddress::ipv4(std::array<std::uint8_t, 4> ip, std::uint16_t port) {
+  SocketAddress address;
+  std::copy(ip.begin(), ip.end(), address.ip_.begin());
+  address.port_ = port;
+  return address;
+}
+
+SocketAddress SocketAddress::ipv6(const std::array<std::uint8_t, 16>& ip, std::uint16_t port,
+                                  std::uint32_t scope_id) {
+  SocketAddress address;
+  address.ip_ = ip;
+  address.port_ = port;
+  address.scope_id_ = scope_id;
+  address.ipv6_ = true;
+  return address;
+}
+
+std::span<const std::uint8_t> SocketAddress::ip_bytes() const {
+  return std::span<const std::uint8_t>(ip_.data(), ipv6_ ? 16 : 4);
+}
+
+bool SocketAddress::same_ip(const SocketAddress& other) const {
+  return ipv6_ == other.ipv6_ && ip_ == other.ip_;
+}
+
+std::string SocketAddress::to_string() const {
+  char text[INET6_ADDRSTRLEN] = {};
+  ::inet_ntop(ipv6_ ? AF_INET6 : AF_INET, ip_.data(), text, sizeof text);
+  const std::string port = std::to_string(port_);
+  return ipv6_ ? "[" + std::string(text) + "]:" + port : std::string(text) + ":" + port;
+}
+
+SocketAddress SocketAddress::with_port(std::uint16_t port) const {
+  SocketAddress copy = *this;
+  copy.port_ = port;
+  return copy;
+}
+
+const std::error_category& resolver_category() {
+  static const ResolverCategory category;
+  return category;
+}
+
+std::expected<std::vector<SocketAddress>, std::error_code> resolve_host_port(
+    std::string_view text) {
+  const auto colon = text.rfind(':');
+  if (colon == std::string_view::npos) {
+    return std::unexpected(text_error(AddressTextError::NotHostPort));
+  }
+  std::string_view host = text.substr(0, colon);
+  const auto port = parse_port(text.substr(colon + 1));
+  if (!port) return std::unexpected(text_error(AddressTextError::BadPort));
+  if (host.starts_with('[') || host.ends_with(']')) {
+    if (host.size() < 2 || !host.starts_with('[') || !host.ends_with(']')) {
+      return std::unexpected(text_error(AddressTextError::NotHostPort));
+    }
+    host = host.substr(1, host.size() - 2);
+  }
+  if (host.empty()) return std::unexpected(text_error(AddressTextError::NotHostPort));
+
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_DGRAM;
+  hints.ai_protocol = IPPROTO_UDP;
+  addrinfo* found = nullptr;
+  const std::string host_text(host);
+  const int rc = ::getaddrinfo(host_text.c_str(), nullptr, &hints, &found);
+  if (rc == EAI_SYSTEM) return std::unexpected(last_error());
+  if (rc != 0) return std::unexpected(std::error_code(rc, resolver_category()));
+
+  std::vector<SocketAddress> addresses;
+  for (const addrinfo* entry = found; entry; entry = entry->ai_next) {
+    if (!entry->ai_addr) continue;
+    if (auto address = from_raw(entry->ai_addr)) addresses.push_back(address->with_port(*port));
+  }
+  ::freeaddrinfo(found);
+  return addresses;
+}
+
+std::expected<UdpSocket, std::error_code> UdpSocket::bind_any(const SocketAddress& family_of) {
+  return bind(family_of.is_ipv6() ? SocketAddress::ipv6({}, 0) : SocketAddress::ipv4({}, 0));
+}
+
+std::expected<UdpSocket, std::error_code> UdpSocket::bind(const SocketAddress& local) {
+  const int handle =
+      ::socket(local.is_ipv6() ? AF_INET6 : AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_UDP);
+  if (handle < 0) return std::unexpected(last_error());
+  UdpSocket socket(handle);  // closes the handle on a failed bind
+  const RawAddress raw = to_raw(local);
+  if (::bind(handle, raw.get(), raw.length) != 0) return std::unexpected(last_error());
+  return socket;
+}
+
+UdpSocket::UdpSocket(UdpSocket&& other) noexcept : handle_(std::exchange(other.handle_, -1)) {}
+
+UdpSocket& UdpSocket::operator=(UdpSocket&& other) noexcept {
+  if (this != &other) {
+    if (handle_ >= 0) ::close(handle_);
+    handle_ = std::exchange(other.handle_, -1);
+  }
+  return *this;
+}
+
+UdpSocket::~UdpSocket() {
+  if (handle_ >= 0) ::close(handle_);
+}
+
+std::expected<SocketAddress, std::error_code> UdpSocket::local_address() const {
+  sockaddr_storage storage{};
+  socklen_t length = sizeof storage;
+  if (::getsockname(handle_, reinterpret_cast<sockaddr*>(&storage), &length) != 0) {
+    return std::unexpected(last_error());
+  }
+  auto address = from_raw(reinterpret_cast<const sockaddr*>(&storage));
+  if (!address)
+    return std::unexpected(std::make_error_code(std::errc::address_family_not_supported));
+  return *address;
+}
+
+std::expected<void, std::error_code> UdpSocket::set_receive_timeout(
+    std::chrono::nanoseconds timeout) {
+  auto ms = std::chrono::ceil<std::chrono::milliseconds>(timeout).count();
+  if (ms < 1) ms = 1;
+  timeval limit{};
+  limit.tv_sec = static_cast<time_t>(ms / 1000);
+  limit.tv_usec = static_cast<suseconds_t>((ms % 1000) * 1000);
+  if (::setsockopt(handle_, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit) != 0) {
+    return std::unexpected(last_error());
+  }
+  return {};
+}
+
+std::expected<void, std::error_code> UdpSocket::send_to(std::span<const std::byte> bytes,
+                                                        const SocketAddress& to) {
+  const RawAddress raw = to_raw(to);
+  for (;;) {
+    if (::sendto(handle_, bytes.data(), bytes.size(), MSG_NOSIGNAL, raw.get(), raw.length) >= 0) {
+      return {};
+    }
+    if (errno != EINTR) return std::unexpected(last_error());
+  }
+}
+
+std::expected<UdpSocket::Datagram, std::error_code> UdpSocket::receive_from(
+    std::span<std::byte> buffer) {
+  for (;;) {
+    sockaddr_storage storage{};
+    socklen_t length = sizeof storage;
+    const ssize_t got = ::recvfrom(handle_, buffer.data(), buffer.size(), 0,
+                                   reinterpret_cast<sockaddr*>(&storage), &length);
+    if (got >= 0) {
+      auto sender = from_raw(reinterpret_cast<const sockaddr*>(&storage));
+      return Datagram{static_cast<std::size_t>(got), sender.value_or(SocketAddress())};
+    }
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) {
+      return std::unexpected(std::make_error_code(std::errc::timed_out));
+    }
+    return std::unexpected(last_error());
+  }
+}
+
+}  // namespace zenthor::platform
