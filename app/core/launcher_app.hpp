@@ -12,6 +12,7 @@
 #include "app/core/window.hpp"
 #include "core/foundation/channel.hpp"
 #include "core/manifest/manifest.hpp"
+#include "core/status/status_poller.hpp"
 
 namespace zenthor {
 
@@ -95,6 +96,9 @@ class LauncherApp {
   std::optional<Receiver<CheckMessage>> abandoned_check_;
   // The running check was taken up again after being left: its result only returns the cache.
   bool stale_check_ = false;
+  // The poller of the polled server address and the receiving end of its results.
+  std::optional<Receiver<PollResult>> status_results_;
+  std::optional<StatusPoller> status_poller_;
 };
 
 }  // namespace zenthor

@@ -162,14 +162,26 @@ void LauncherApp::drain_download() {
 void LauncherApp::restart_status_poller(const Manifest& manifest) {
   std::string address = server_address(manifest);
   auto& slot = state_.server_status;
-  const bool polling = !std::holds_alternative<ServerStatusSlot::Idle>(slot.value);
-  if (polling && slot.address == address) return;
+  if (status_poller_ && slot.address == address) return;
+  // The previous poller stops at once; its results are no longer read.
+  auto [results_tx, results_rx] = make_channel<PollResult>();
+  status_poller_.emplace(address, std::move(results_tx));
+  status_results_ = std::move(results_rx);
   slot.address = std::move(address);
   slot.value = ServerStatusSlot::Asking{};
 }
 
 void LauncherApp::drain_status_poller() {
-  // The poller's results arrive here once the status queries are part of the launcher.
+  if (!status_results_) return;
+  std::optional<PollResult> latest;
+  while (auto result = status_results_->try_recv()) latest = std::move(*result);
+  if (!latest) return;
+  auto& slot = state_.server_status;
+  if (*latest) {
+    slot.value = std::move(**latest);
+  } else {
+    slot.value = ServerStatusSlot::NotResponding{std::move(latest->error())};
+  }
 }
 
 void LauncherApp::update_launcher_offer(const Manifest& manifest) {

@@ -2,6 +2,7 @@
 
 #include <imgui.h>
 
+#include <string>
 #include <variant>
 
 #include "app/core/launcher_app.hpp"
@@ -23,10 +24,41 @@ ImU32 quarter(ImU32 colour) {
   return ImGui::ColorConvertFloat4ToU32(ImVec4(c.x * 0.25f, c.y * 0.25f, c.z * 0.25f, c.w * 0.25f));
 }
 
+// "Online" and the server's details in one row that wraps, then who plays.
+void draw_online_server(const ServerStatus& online) {
+  FlowRow row;
+  row.next(ImGui::GetTextLineHeight());
+  status_dot(palette::kSuccess);
+  const auto item = [&row](const std::string& value, ImU32 colour) {
+    row.next(ImGui::CalcTextSize(value.c_str()).x);
+    text(value, colour);
+  };
+  item("Online", palette::kSuccess);
+  const auto detail = [&item](const std::string& value) {
+    item("\u00b7", palette::kWeakText);
+    item(value, palette::kText);
+  };
+  if (!online.hostname.empty()) detail(online.hostname);
+  detail(std::to_string(online.player_count) + " / " + std::to_string(online.max_players) +
+         " players");
+  if (!online.map.empty()) detail(online.map);
+  detail(std::to_string(online.ping) + " ms");
+
+  if (online.players.empty()) return;
+  std::string names;
+  for (std::size_t i = 0; i < online.players.size(); ++i) {
+    if (i > 0) names += ", ";
+    names += online.players[i];
+  }
+  wrapped_text("Playing now: " + names);
+}
+
 }  // namespace
 
-std::optional<std::string> current_map_name(const AppState&) {
-  // The status slot carries no server reply yet, so no map is known.
+std::optional<std::string> current_map_name(const AppState& state) {
+  if (const auto* online = std::get_if<ServerStatus>(&state.server_status.value)) {
+    return online->map;
+  }
   return std::nullopt;
 }
 
@@ -55,6 +87,8 @@ void draw_server_status_block(const AppState& state, const std::string& address)
     weak_wrapped_text(
         "It may be offline or restarting. Files can still be downloaded and the game will keep "
         "retrying.");
+  } else if (const auto* online = std::get_if<ServerStatus>(&slot.value)) {
+    draw_online_server(*online);
   }
 }
 

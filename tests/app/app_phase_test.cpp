@@ -5,6 +5,7 @@
 #include "app/core/settings_buffers.hpp"
 #include "core/foundation/app_paths.hpp"
 #include "tests/app/app_fixture.hpp"
+#include "tests/support/udp_status_peer.hpp"
 
 namespace zenthor::test {
 namespace {
@@ -31,6 +32,8 @@ class AppPhaseTest : public AppFixture {
 };
 
 TEST_F(AppPhaseTest, StartChecksAndBecomesReadyWithThePlan) {
+  UdpStatusPeer server(UdpStatusPeer::Options{});  // a game server that does not answer
+  manifest_.server = server.address();
   publish_two_files();
   save_settings();
   start();
@@ -48,8 +51,9 @@ TEST_F(AppPhaseTest, StartChecksAndBecomesReadyWithThePlan) {
   EXPECT_EQ(ready().manifest, manifest_);
   EXPECT_FALSE(ready().offline_note.has_value());
   EXPECT_TRUE(logged("check: 0 up to date, 2 to download, 0 strays"));
-  EXPECT_EQ(state().server_status.address, "127.0.0.1:28960");
+  EXPECT_EQ(state().server_status.address, server.address());
   EXPECT_TRUE(std::holds_alternative<ServerStatusSlot::Asking>(state().server_status.value));
+  EXPECT_TRUE(server.wait_for_requests(1, 60s)) << "a poller asks the list's server";
 }
 
 TEST_F(AppPhaseTest, NoGameFolderOpensTheSettingsAndRunsNoCheck) {

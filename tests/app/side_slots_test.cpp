@@ -1,10 +1,11 @@
 // The slots beside the main phase that a check updates or a frame drains: the launcher update
-// offer and its download, and the polled server address.
+// offer and its download, and the polled server address with its poller.
 
 #include <gtest/gtest.h>
 
 #include "core/foundation/channel.hpp"
 #include "tests/app/app_fixture.hpp"
+#include "tests/support/udp_status_peer.hpp"
 
 namespace zenthor::test {
 namespace {
@@ -24,6 +25,14 @@ class SideSlotsTest : public AppFixture {
     }
     ASSERT_TRUE(settle());
     ASSERT_TRUE(state().phase.is<AppPhase::Ready>()) << failure();
+  }
+
+  // A stand-in game server that answers with `hostname`.
+  static UdpStatusPeer::Options answering(const std::string& hostname) {
+    UdpStatusPeer::Options options;
+    options.status =
+        UdpStatusPeer::Reply{UdpStatusPeer::reply("statusResponse", "\\sv_hostname\\" + hostname)};
+    return options;
   }
 
   static LauncherUpdate offer(std::string version) {
@@ -100,18 +109,25 @@ TEST_F(SideSlotsTest, TheUpdateDownloadsEventsAreDrainedEachFrame) {
 }
 
 TEST_F(SideSlotsTest, AChangedServerAddressAsksAgain) {
+  UdpStatusPeer first(answering("First"));
+  UdpStatusPeer silent(UdpStatusPeer::Options{});
+  manifest_.server = first.address();
   check_with(std::nullopt);
-  EXPECT_EQ(state().server_status.address, "127.0.0.1:28960");
-  state().server_status.value = ServerStatusSlot::NotResponding{"no reply from 127.0.0.1:28960"};
+  EXPECT_EQ(state().server_status.address, first.address());
+  ASSERT_TRUE(
+      run_until([&] { return std::holds_alternative<ServerStatus>(state().server_status.value); }));
 
-  check_with(std::nullopt);  // the same address: the slot keeps its last result
-  EXPECT_TRUE(std::holds_alternative<ServerStatusSlot::NotResponding>(state().server_status.value));
+  check_with(std::nullopt);  // the same address: the poller goes on, the slot keeps its result
+  EXPECT_TRUE(std::holds_alternative<ServerStatus>(state().server_status.value));
 
-  state().buffers.server_override = " 127.0.0.2:28961 ";
+  state().buffers.server_override = " " + silent.address() + " ";
   app_->save_and_recheck();
   ASSERT_TRUE(settle());
-  EXPECT_EQ(state().server_status.address, "127.0.0.2:28961");
-  EXPECT_TRUE(std::holds_alternative<ServerStatusSlot::Asking>(state().server_status.value));
+  EXPECT_EQ(state().server_status.address, silent.address());
+  EXPECT_TRUE(std::holds_alternative<ServerStatusSlot::Asking>(state().server_status.value))
+      << "asking until the new poller's first result";
+  EXPECT_TRUE(silent.wait_for_requests(1, std::chrono::seconds(60)))
+      << "the new poller asks the new address";
 }
 
 }  // namespace
