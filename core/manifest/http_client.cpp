@@ -4,13 +4,11 @@
 #include <optional>
 #include <utility>
 
-#include <curl/curl.h>
 #include <fmt/format.h>
-#include <openssl/pem.h>
-#include <openssl/ssl.h>
-#include <openssl/x509.h>
 
+#include "core/foundation/openssl_library.hpp"
 #include "core/foundation/version.hpp"
+#include "core/manifest/curl_library.hpp"
 
 namespace zenthor {
 
@@ -29,13 +27,9 @@ HttpClientProfile default_profile() {
   return profile;
 }
 
-void init_curl_once() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
 // What one transfer's callbacks share with get().
 struct Transfer {
+  const CurlLibrary* curl = nullptr;
   const HttpRequest* request = nullptr;
   CURL* easy = nullptr;
   std::chrono::milliseconds idle_timeout{};
@@ -56,7 +50,7 @@ struct Transfer {
   bool report_status() {
     if (status_reported) return true;
     long code = 0;
-    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &code);
+    curl->easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &code);
     if (code < 200) return true;  // an interim answer such as 100 Continue
     status_reported = true;
     status = code;
@@ -124,47 +118,61 @@ std::string describe_duration(std::chrono::milliseconds duration) {
 }
 
 struct HeaderList {
+  const CurlLibrary* curl = nullptr;
   curl_slist* list = nullptr;
-  ~HeaderList() { curl_slist_free_all(list); }
+  ~HeaderList() { curl->slist_free_all(list); }
 };
 
 }  // namespace
 
 struct HttpClient::Impl {
   HttpClientProfile profile;
+  const CurlLibrary* curl = nullptr;
+  const OpenSslLibrary* openssl = nullptr;  // only with extra certificates
   CURL* easy = nullptr;
   std::vector<X509*> extra_certs;
   std::optional<Error> setup_error;
 
   explicit Impl(HttpClientProfile p) : profile(std::move(p)) {
-    init_curl_once();
-    easy = curl_easy_init();
+    auto library = curl_library();
+    if (!library) {
+      setup_error = std::move(library).error();
+      return;
+    }
+    curl = *library;
+    easy = curl->easy_init();
     if (easy == nullptr) setup_error = Error("could not create an HTTP client");
     if (!profile.extra_ca_pem.empty()) load_extra_certs();
   }
 
   ~Impl() {
-    for (X509* cert : extra_certs) X509_free(cert);
-    if (easy != nullptr) curl_easy_cleanup(easy);
+    for (X509* cert : extra_certs) openssl->x509_free(cert);
+    if (easy != nullptr) curl->easy_cleanup(easy);
   }
 
   void load_extra_certs() {
-    BIO* bio =
-        BIO_new_mem_buf(profile.extra_ca_pem.data(), static_cast<int>(profile.extra_ca_pem.size()));
+    auto library = openssl_library();
+    if (!library) {
+      setup_error = std::move(library).error();
+      return;
+    }
+    openssl = *library;
+    BIO* bio = openssl->bio_new_mem_buf(profile.extra_ca_pem.data(),
+                                        static_cast<int>(profile.extra_ca_pem.size()));
     while (bio != nullptr) {
-      X509* cert = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr);
+      X509* cert = openssl->pem_read_bio_x509(bio, nullptr, nullptr, nullptr);
       if (cert == nullptr) break;
       extra_certs.push_back(cert);
     }
-    BIO_free(bio);
+    openssl->bio_free(bio);
     if (extra_certs.empty()) setup_error = Error("the extra CA certificates cannot be read");
   }
 
   // Adds the extra certificates to the roots curl already loaded; verification stays on.
   static CURLcode add_extra_certs(CURL*, void* ssl_ctx, void* user) {
     auto* self = static_cast<Impl*>(user);
-    X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(ssl_ctx));
-    for (X509* cert : self->extra_certs) X509_STORE_add_cert(store, cert);
+    X509_STORE* store = self->openssl->ssl_ctx_get_cert_store(static_cast<SSL_CTX*>(ssl_ctx));
+    for (X509* cert : self->extra_certs) self->openssl->x509_store_add_cert(store, cert);
     return CURLE_OK;
   }
 };
@@ -193,64 +201,66 @@ HttpClient& HttpClient::operator=(HttpClient&&) noexcept = default;
 Result<long> HttpClient::get(const HttpRequest& request) {
   if (impl_->setup_error) return fail(*impl_->setup_error);
   CURL* easy = impl_->easy;
+  const CurlLibrary& curl = *impl_->curl;
   const HttpClientProfile& profile = impl_->profile;
 
   // A reset keeps the connection cache, so a worker's next file reuses the connection.
-  curl_easy_reset(easy);
+  curl.easy_reset(easy);
   Transfer t;
+  t.curl = &curl;
   t.request = &request;
   t.easy = easy;
   t.idle_timeout = profile.idle_timeout;
   t.last_activity = Clock::now();
 
-  HeaderList headers;
+  HeaderList headers{&curl};
   for (const HttpHeader& header : request.headers) {
-    headers.list = curl_slist_append(headers.list, (header.name + ": " + header.value).c_str());
+    headers.list = curl.slist_append(headers.list, (header.name + ": " + header.value).c_str());
   }
   char error_text[CURL_ERROR_SIZE] = {};
 
-  curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
-  curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
-  curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers.list);
-  curl_easy_setopt(easy, CURLOPT_USERAGENT, profile.user_agent.c_str());
-  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
-  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS,
+  curl.easy_setopt(easy, CURLOPT_URL, request.url.c_str());
+  curl.easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+  curl.easy_setopt(easy, CURLOPT_HTTPHEADER, headers.list);
+  curl.easy_setopt(easy, CURLOPT_USERAGENT, profile.user_agent.c_str());
+  curl.easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl.easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl.easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
+  curl.easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+  curl.easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS,
                    static_cast<long>(profile.connect_timeout.count()));
-  curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, kBufferSize);
-  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+  curl.easy_setopt(easy, CURLOPT_BUFFERSIZE, kBufferSize);
+  curl.easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl.easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
   if (!impl_->extra_certs.empty()) {
-    curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, &Impl::add_extra_certs);
-    curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, impl_.get());
+    curl.easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, &Impl::add_extra_certs);
+    curl.easy_setopt(easy, CURLOPT_SSL_CTX_DATA, impl_.get());
   }
-  curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, error_text);
-  curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, &on_connected);
-  curl_easy_setopt(easy, CURLOPT_PREREQDATA, &t);
-  curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &on_header);
-  curl_easy_setopt(easy, CURLOPT_HEADERDATA, &t);
-  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &on_write);
-  curl_easy_setopt(easy, CURLOPT_WRITEDATA, &t);
-  curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &on_progress);
-  curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &t);
+  curl.easy_setopt(easy, CURLOPT_ERRORBUFFER, error_text);
+  curl.easy_setopt(easy, CURLOPT_PREREQFUNCTION, &on_connected);
+  curl.easy_setopt(easy, CURLOPT_PREREQDATA, &t);
+  curl.easy_setopt(easy, CURLOPT_HEADERFUNCTION, &on_header);
+  curl.easy_setopt(easy, CURLOPT_HEADERDATA, &t);
+  curl.easy_setopt(easy, CURLOPT_WRITEFUNCTION, &on_write);
+  curl.easy_setopt(easy, CURLOPT_WRITEDATA, &t);
+  curl.easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+  curl.easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &on_progress);
+  curl.easy_setopt(easy, CURLOPT_XFERINFODATA, &t);
 
-  const CURLcode rc = curl_easy_perform(easy);
-  curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, nullptr);
+  const CURLcode rc = curl.easy_perform(easy);
+  curl.easy_setopt(easy, CURLOPT_ERRORBUFFER, nullptr);
 
   if (t.stopped_after_status) return t.status;
   if (t.cancelled) return fail("cancelled");
   if (t.timed_out) return fail("no data received for " + describe_duration(t.idle_timeout));
   if (t.body_aborted) return fail("aborted");
   if (rc != CURLE_OK) {
-    return fail(error_text[0] != '\0' ? std::string(error_text) : curl_easy_strerror(rc));
+    return fail(error_text[0] != '\0' ? std::string(error_text) : curl.easy_strerror(rc));
   }
   if (!t.report_status()) return t.status;
   if (!t.status_reported) {
     long code = 0;
-    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &code);
+    curl.easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &code);
     return code;
   }
   return t.status;

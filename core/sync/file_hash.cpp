@@ -3,10 +3,10 @@
 #include <array>
 #include <cstddef>
 #include <memory>
+#include <utility>
 #include <vector>
 
-#include <openssl/evp.h>
-
+#include "core/foundation/openssl_library.hpp"
 #include "core/platform/file_reader.hpp"
 
 namespace zenthor {
@@ -15,7 +15,8 @@ namespace {
 constexpr std::size_t kBlockSize = 1024 * 1024;
 
 struct DigestContextFree {
-  void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
+  const OpenSslLibrary* openssl;
+  void operator()(EVP_MD_CTX* context) const { openssl->md_ctx_free(context); }
 };
 
 std::string to_hex(const unsigned char* bytes, unsigned int length) {
@@ -35,8 +36,12 @@ Result<std::string> file_sha256(const std::filesystem::path& path) {
   auto reader = platform::FileReader::open(path);
   if (!reader) return fail(Error::system(reader.error()).context("open " + path.string()));
 
-  std::unique_ptr<EVP_MD_CTX, DigestContextFree> context(EVP_MD_CTX_new());
-  if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1) {
+  auto openssl = openssl_library();
+  if (!openssl) return fail(std::move(openssl).error().context("SHA-256 is not available"));
+  const OpenSslLibrary& ssl = **openssl;
+
+  std::unique_ptr<EVP_MD_CTX, DigestContextFree> context(ssl.md_ctx_new(), {&ssl});
+  if (!context || ssl.digest_init(context.get(), ssl.sha256(), nullptr) != 1) {
     return fail("SHA-256 is not available");
   }
 
@@ -46,14 +51,14 @@ Result<std::string> file_sha256(const std::filesystem::path& path) {
     auto got = reader->read(buffer);
     if (!got) return fail(Error::system(got.error()).context("read " + path.string()));
     if (*got == 0) break;
-    if (EVP_DigestUpdate(context.get(), buffer.data(), *got) != 1) {
+    if (ssl.digest_update(context.get(), buffer.data(), *got) != 1) {
       return fail("SHA-256 update failed");
     }
   }
 
   std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
   unsigned int length = 0;
-  if (EVP_DigestFinal_ex(context.get(), digest.data(), &length) != 1) {
+  if (ssl.digest_final(context.get(), digest.data(), &length) != 1) {
     return fail("SHA-256 finish failed");
   }
   return to_hex(digest.data(), length);

@@ -1,0 +1,36 @@
+#include "core/platform/shared_library.hpp"
+
+#include <dlfcn.h>
+
+namespace zenthor::platform {
+
+namespace {
+
+// The sonames the build was made against: a library with another soname has another ABI.
+const char* soname(SystemLibrary which) {
+  switch (which) {
+    case SystemLibrary::Curl:
+      return "libcurl.so.4";
+    case SystemLibrary::Crypto:
+      return "libcrypto.so.3";
+    case SystemLibrary::Ssl:
+      return "libssl.so.3";
+  }
+  return "";
+}
+
+}  // namespace
+
+void* LoadedLibrary::symbol(const char* name) const { return ::dlsym(handle_, name); }
+
+std::expected<LoadedLibrary, std::string> load_system_library(SystemLibrary which) {
+  const std::string file_name = soname(which);
+  void* handle = ::dlopen(file_name.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (handle == nullptr) {
+    const char* message = ::dlerror();
+    return std::unexpected(message != nullptr ? std::string(message) : "cannot be loaded");
+  }
+  return LoadedLibrary(handle, file_name);
+}
+
+}  // namespace zenthor::platform
