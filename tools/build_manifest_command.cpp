@@ -99,6 +99,23 @@ Result<Manifest> build(const BuildOptions& options, HashCache& cache) {
   return manifest;
 }
 
+// True when `output` already holds this list, differing at most in when it was built. Such a
+// list is left alone: an unchanged folder gives no new list, so hosts who copy the list to
+// their mirrors see nothing to copy, and its time still covers every file in it.
+bool holds_same_list(const fs::path& output, const Manifest& built) {
+  Result<std::string> bytes = read_file(output);
+  if (!bytes) return false;
+  Result<Manifest> existing = parse_manifest(*bytes);
+  if (!existing) return false;
+  existing->built_at = built.built_at;
+  return existing->to_json_indented() == built.to_json_indented();
+}
+
+void print_summary(const Manifest& manifest) {
+  if (!manifest.maps.empty()) print_line("Maps: " + join(manifest.maps, ", "));
+  if (!manifest.extra_maps.empty()) print_line("Extra maps: " + join(manifest.extra_maps, ", "));
+}
+
 int run_build(const BuildOptions& options) {
   const fs::path cache_file = AppPaths::hash_cache_file();
   HashCache cache = HashCache::load(cache_file);
@@ -116,6 +133,15 @@ int run_build(const BuildOptions& options) {
   const fs::path output = options.output_option->count() > 0
                               ? fs::path(options.output)
                               : fs::path(options.server_folder) / "manifest.json";
+  std::uint64_t bytes = 0;
+  for (const FileEntry& entry : manifest->files) bytes += entry.size;
+  const std::string totals = fmt::format("{} files, {}", manifest->files.size(), format_size(bytes));
+  if (holds_same_list(output, *manifest)) {
+    print_line(fmt::format("{} is up to date ({})", output.string(), totals));
+    print_summary(*manifest);
+    return kExitOk;
+  }
+
   if (output.has_parent_path()) {
     if (Status created = create_folders(output.parent_path()); !created) {
       print_error("Could not write the file list: " + created.error().to_string());
@@ -127,14 +153,8 @@ int run_build(const BuildOptions& options) {
     return kExitFailed;
   }
 
-  std::uint64_t bytes = 0;
-  for (const FileEntry& entry : manifest->files) bytes += entry.size;
-  print_line(fmt::format("Wrote {} ({} files, {})", output.string(), manifest->files.size(),
-                         format_size(bytes)));
-  if (!manifest->maps.empty()) print_line("Maps: " + join(manifest->maps, ", "));
-  if (!manifest->extra_maps.empty()) {
-    print_line("Extra maps: " + join(manifest->extra_maps, ", "));
-  }
+  print_line(fmt::format("Wrote {} ({})", output.string(), totals));
+  print_summary(*manifest);
   return kExitOk;
 }
 

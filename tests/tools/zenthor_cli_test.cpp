@@ -315,6 +315,26 @@ TEST_F(ZenthorCli, BuildManifestRefusesBadFilesAndWritesNothing) {
   EXPECT_NE(read_file_text(list).find("\"https://files.example.net/zenthor\""), std::string::npos);
 }
 
+TEST_F(ZenthorCli, RebuildingAnUnchangedFolderLeavesTheListAlone) {
+  const fs::path list = server() / "manifest.json";
+  ASSERT_EQ(build_manifest("http://127.0.0.1:28980").exit_code, 0);
+  const std::string first = read_file_text(list);
+
+  const CliResult again = build_manifest("http://127.0.0.1:28980");
+  EXPECT_EQ(again.exit_code, 0) << again.err;
+  EXPECT_TRUE(again.out.starts_with(list.string() + " is up to date (4 files, ")) << again.out;
+  EXPECT_EQ(read_file_text(list), first) << "not even its time changes";
+
+  // Anything else that differs gives a new list: a new map folder, another option.
+  write_file(server() / "usermaps/mp_gamma/mp_gamma.ff", pattern(1'000, 'e'));
+  const CliResult grown = build_manifest("http://127.0.0.1:28980");
+  EXPECT_TRUE(grown.out.starts_with("Wrote " + list.string() + " (5 files, ")) << grown.out;
+  EXPECT_NE(read_file_text(list).find("mp_gamma"), std::string::npos);
+  const CliResult moved = build_manifest("http://127.0.0.2:28980");
+  EXPECT_TRUE(moved.out.starts_with("Wrote ")) << moved.out;
+  EXPECT_NE(read_file_text(list).find("127.0.0.2"), std::string::npos);
+}
+
 TEST_F(ZenthorCli, UsageErrorsEndWithStatusTwo) {
   const std::vector<std::vector<std::string>> cases = {
       {},
