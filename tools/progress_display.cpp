@@ -14,7 +14,6 @@ namespace {
 
 constexpr auto kLiveInterval = std::chrono::milliseconds(200);
 constexpr auto kPlainInterval = std::chrono::seconds(5);
-constexpr auto kRateWindow = std::chrono::seconds(3);
 
 std::string file_name(const std::string& path) {
   const std::size_t slash = path.rfind('/');
@@ -77,24 +76,12 @@ std::uint64_t ProgressDisplay::bytes_done() const {
   return done;
 }
 
-// Bytes per second between the oldest and newest sample; 0 until they lie 0.2 s apart.
-double ProgressDisplay::speed() const {
-  if (samples_.size() < 2) return 0;
-  const auto& [oldest_at, oldest] = samples_.front();
-  const auto& [newest_at, newest] = samples_.back();
-  const double elapsed = std::chrono::duration<double>(newest_at - oldest_at).count();
-  if (elapsed < 0.2) return 0;
-  return newest > oldest ? static_cast<double>(newest - oldest) / elapsed : 0.0;
-}
-
 std::string ProgressDisplay::summary() const {
   const std::uint64_t done = bytes_done();
-  const double rate = speed();
   std::string text = fmt::format("{} / {}", format_size(done), format_size(total_bytes_));
-  text += fmt::format(" | {}/s", format_size(static_cast<std::uint64_t>(rate)));
-  if (rate > 1) {
-    const double left = static_cast<double>(total_bytes_ > done ? total_bytes_ - done : 0) / rate;
-    text += " | about " + format_duration(left) + " left";
+  text += fmt::format(" | {}/s", format_size(static_cast<std::uint64_t>(rate_.speed())));
+  if (const auto left = rate_.seconds_left(total_bytes_, done)) {
+    text += " | about " + format_duration(*left) + " left";
   }
   text += fmt::format(" | {} of {} files", files_done_, file_count_);
   if (files_failed_ > 0) text += fmt::format(" | {} failed", files_failed_);
@@ -102,8 +89,7 @@ std::string ProgressDisplay::summary() const {
 }
 
 void ProgressDisplay::tick(Clock::time_point now) {
-  samples_.emplace_back(now, bytes_done());
-  while (samples_.size() >= 3 && now - samples_.front().first > kRateWindow) samples_.pop_front();
+  rate_.add(now, bytes_done());
 
   if (now - last_draw_ <
       (live_ ? Clock::duration(kLiveInterval) : Clock::duration(kPlainInterval))) {

@@ -2,9 +2,10 @@
 
 #include <chrono>
 #include <cstdint>
-#include <deque>
 #include <map>
 #include <string>
+
+#include "core/sync/rate_window.hpp"
 
 namespace zenthor::cli {
 
@@ -34,7 +35,6 @@ class ProgressDisplay {
   };
 
   std::uint64_t bytes_done() const;
-  double speed() const;
   std::string summary() const;
   void clear_line();
 
@@ -45,8 +45,7 @@ class ProgressDisplay {
   std::size_t files_failed_ = 0;
   std::uint64_t completed_bytes_ = 0;
   std::map<std::string, InFlight> in_flight_;
-  // (time, bytes done) over the last 3 seconds, at least 3 samples kept.
-  std::deque<std::pair<Clock::time_point, std::uint64_t>> samples_;
+  RateWindow rate_;  // bytes done over the last few seconds
   Clock::time_point last_draw_{};
   bool line_shown_ = false;
 };

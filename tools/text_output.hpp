@@ -1,5 +1,8 @@
 #pragma once
 
+// Sizes and durations are written as the launcher writes them.
+#include "core/foundation/formatting.hpp"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -11,11 +14,6 @@ namespace zenthor::cli {
 void print_line(std::string_view text);
 // One line on standard error.
 void print_error(std::string_view text);
-
-// The launcher's size text: "999 B", "12 KB", "1.5 MB", "2.25 GB" (decimal units, rounded).
-std::string format_size(std::uint64_t bytes);
-// The launcher's duration text: "42s", "3m 05s", "1h 07m".
-std::string format_duration(double seconds);
 
 std::string join(const std::vector<std::string>& parts, std::string_view separator);
 

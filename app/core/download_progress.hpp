@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/core/rate_window.hpp"
+#include "core/sync/rate_window.hpp"
 #include "core/foundation/cancel_flag.hpp"
 #include "core/manifest/manifest.hpp"
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "app/core/download_progress.hpp"
-#include "app/screens/formatting.hpp"
+#include "core/foundation/formatting.hpp"
 #include "app/screens/text.hpp"
 #include "app/screens/widgets.hpp"
 

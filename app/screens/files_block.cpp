@@ -9,7 +9,7 @@
 
 #include "app/core/launcher_app.hpp"
 #include "app/screens/feature_blocks.hpp"
-#include "app/screens/formatting.hpp"
+#include "core/foundation/formatting.hpp"
 #include "app/screens/item_probe.hpp"
 #include "app/screens/palette.hpp"
 #include "app/screens/text.hpp"

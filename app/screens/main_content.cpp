@@ -6,7 +6,7 @@
 #include "app/screens/download_blocks.hpp"
 #include "app/screens/feature_blocks.hpp"
 #include "app/screens/files_block.hpp"
-#include "app/screens/formatting.hpp"
+#include "core/foundation/formatting.hpp"
 #include "app/screens/main_screen_parts.hpp"
 #include "app/screens/palette.hpp"
 #include "app/screens/text.hpp"

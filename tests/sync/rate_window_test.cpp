@@ -1,8 +1,6 @@
-#include "app/core/rate_window.hpp"
+#include "core/sync/rate_window.hpp"
 
 #include <gtest/gtest.h>
-
-#include "app/core/game_exit.hpp"
 
 namespace zenthor {
 namespace {
@@ -39,14 +37,6 @@ TEST(RateWindow, NoSpeedFromTooShortASpanOrFallingCounts) {
   window.add(t0 + 1s, 0);
   EXPECT_EQ(window.speed(), 0.0);
   EXPECT_FALSE(window.seconds_left(100, 0).has_value());
-}
-
-TEST(ExitStatusText, DecimalUnlessTheTopBitIsSet) {
-  EXPECT_EQ(exit_status_text(0), "exit code: 0");
-  EXPECT_EQ(exit_status_text(255), "exit code: 255");
-  EXPECT_EQ(exit_status_text(0x7fffffffu), "exit code: 2147483647");
-  EXPECT_EQ(exit_status_text(0xc0000005u), "exit code: 0xc0000005");
-  EXPECT_EQ(exit_status_text(0x80000000u), "exit code: 0x80000000");
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/screens/formatting.hpp"
+#include "core/foundation/formatting.hpp"
 
 namespace zenthor {
 namespace {

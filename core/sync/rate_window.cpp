@@ -1,4 +1,4 @@
-#include "app/core/rate_window.hpp"
+#include "core/sync/rate_window.hpp"
 
 namespace zenthor {
 

@@ -1,4 +1,4 @@
-#include "app/screens/formatting.hpp"
+#include "core/foundation/formatting.hpp"
 
 #include <algorithm>
 #include <cmath>
