@@ -45,6 +45,9 @@ struct MirrorCase {
   std::uintmax_t partial_after = 0;  // bytes left in the ".part" file after a failure
 };
 
+// The case's name is all a test listing needs to show.
+void PrintTo(const MirrorCase& c, std::ostream* out) { *out << c.name; }
+
 const std::string kContent = test::file_content(100);
 
 MirrorFile serve(std::string content, MirrorBehaviour behaviour = MirrorBehaviour::Normal,
