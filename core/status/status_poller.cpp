@@ -9,6 +9,9 @@ namespace zenthor {
 
 namespace {
 
+// A stopped poller ends within one receive slice; only a name lookup takes longer.
+constexpr std::chrono::milliseconds kTidyEnd{200};
+
 // Queries and sends until nobody listens or a stop is requested. The sending end goes with this
 // function's return.
 void poll_until_stopped(const std::stop_token& stop, const std::string& address,
@@ -45,6 +48,16 @@ StatusPoller::StatusPoller(std::string address, Sender<PollResult> results, Poll
   } catch (const std::system_error& error) {
     (void)report.send(PollResult(
         std::unexpect, Error::system(error.code()).context("start status poller").to_string()));
+  }
+}
+
+StatusPoller::~StatusPoller() {
+  if (!thread_.joinable()) return;
+  thread_.request_stop();
+  if (wait_for_end(kTidyEnd)) {
+    thread_.join();
+  } else {
+    thread_.detach();
   }
 }
 

@@ -23,21 +23,22 @@ struct PollTiming {
 
 // A thread that asks one server address for its status at once and then after every interval,
 // and sends each result over `results`. It ends when a send finds nobody listening, or when the
-// poller is dropped: that cuts the pause short and stops a query's waiting at once, then waits
-// for the thread (a host name lookup in progress is waited out; lookups are normally quick).
+// poller is dropped: that cuts the pause short and stops a query's waiting at once. The dropping
+// thread (the GUI) waits a moment for a tidy end, but never for the network: a thread still in a
+// host name lookup is left to finish on its own; it owns everything it touches.
 class StatusPoller {
  public:
   StatusPoller(std::string address, Sender<PollResult> results, PollTiming timing = {});
   StatusPoller(const StatusPoller&) = delete;
   StatusPoller& operator=(const StatusPoller&) = delete;
-  ~StatusPoller() = default;
+  ~StatusPoller();
 
   // Whether the thread has ended, waiting for that at most `limit`.
   bool wait_for_end(std::chrono::milliseconds limit) const;
 
  private:
   std::future<void> ended_;
-  std::jthread thread_;  // last: stopped and joined before anything else goes
+  std::jthread thread_;
 };
 
 }  // namespace zenthor
