@@ -7,7 +7,8 @@ find_package(nlohmann_json 3.11 REQUIRED)
 find_package(fmt REQUIRED)
 find_package(CLI11 CONFIG QUIET)
 
-if(ZENTHOR_BUILD_TESTS)
+# The benchmarks reuse the tests' helpers (the headless frame runner, the test servers).
+if(ZENTHOR_BUILD_TESTS OR ZENTHOR_BUILD_BENCH)
   find_package(GTest REQUIRED)
   pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 endif()
