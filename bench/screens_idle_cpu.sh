@@ -18,7 +18,7 @@ done
 work=$(mktemp -d -t zenthor-idle-XXXXXX)
 serve_pid=
 cleanup() {
-  [[ -n "$serve_pid" ]] && kill -INT "$serve_pid" 2>/dev/null && wait "$serve_pid" 2>/dev/null
+  [[ -n "$serve_pid" ]] && kill -INT "$serve_pid" 2>/dev/null && { wait "$serve_pid" 2>/dev/null || true; }
   rm -rf "$work"
 }
 trap cleanup EXIT
