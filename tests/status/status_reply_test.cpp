@@ -17,6 +17,8 @@ struct ColourCase {
   const char* plain;
 };
 
+void PrintTo(const ColourCase& c, std::ostream* out) { *out << c.text; }
+
 class StripColours : public ::testing::TestWithParam<ColourCase> {};
 
 TEST_P(StripColours, RemovesOnlyCaretAndAColourDigit) {
@@ -79,6 +81,8 @@ struct InfoCase {
   std::string gametype;
   std::uint64_t max_players;
 };
+
+void PrintTo(const InfoCase& c, std::ostream* out) { *out << c.name; }
 
 class InfoLine : public ::testing::TestWithParam<InfoCase> {};
 

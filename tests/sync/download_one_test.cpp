@@ -310,6 +310,8 @@ struct JobCase {
   std::string error;  // "" = accepted
 };
 
+void PrintTo(const JobCase& c, std::ostream* out) { *out << c.name; }
+
 class DownloadOneJob : public test::DownloadFixture,
                        public ::testing::WithParamInterface<JobCase> {};
 

@@ -122,6 +122,8 @@ struct WorkerCase {
   std::size_t expected;
 };
 
+void PrintTo(const WorkerCase& c, std::ostream* out) { *out << c.asked << " workers"; }
+
 class DownloadRunWorkers : public DownloadRun, public ::testing::WithParamInterface<WorkerCase> {};
 
 TEST_P(DownloadRunWorkers, AreClampedToOneThroughSixteen) {
@@ -215,6 +217,8 @@ struct SplitCase {
   const char* base;  // nullptr = error
   const char* name_or_error;
 };
+
+void PrintTo(const SplitCase& c, std::ostream* out) { *out << c.url; }
 
 class SplitUrl : public ::testing::TestWithParam<SplitCase> {};
 
