@@ -218,7 +218,8 @@ struct SplitCase {
   const char* name_or_error;
 };
 
-void PrintTo(const SplitCase& c, std::ostream* out) { *out << c.url; }
+// The URL itself may hold backslashes, which the test listing cannot carry.
+void PrintTo(const SplitCase& c, std::ostream* out) { *out << c.name_or_error; }
 
 class SplitUrl : public ::testing::TestWithParam<SplitCase> {};
 
