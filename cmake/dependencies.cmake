@@ -17,4 +17,12 @@ if(ZENTHOR_BUILD_GUI)
   find_package(OpenGL REQUIRED)
   find_package(glfw3 REQUIRED)
   pkg_check_modules(IMGUI REQUIRED IMPORTED_TARGET imgui)
+  pkg_check_modules(STB REQUIRED IMPORTED_TARGET stb)
+  # Debian's imgui ships its GLFW and OpenGL 3 back ends (built into libimgui) with their headers
+  # one folder down.
+  set(IMGUI_BACKENDS_DIR ${IMGUI_INCLUDEDIR}/backends)
+  if(NOT EXISTS ${IMGUI_BACKENDS_DIR}/imgui_impl_glfw.h)
+    message(FATAL_ERROR "ImGui's back-end headers are missing from ${IMGUI_BACKENDS_DIR}: "
+                        "install the Debian package libimgui-dev (scripts/setup.sh installs it).")
+  endif()
 endif()

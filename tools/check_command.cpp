@@ -7,6 +7,7 @@
 #include <fmt/core.h>
 #include <nlohmann/json.hpp>
 
+#include "core/workflow/download_tally.hpp"
 #include "tools/check_run.hpp"
 #include "tools/command.hpp"
 #include "tools/text_output.hpp"
@@ -19,12 +20,6 @@ struct CheckCommandOptions {
   CheckOptions check;
   bool json = false;
 };
-
-std::uint64_t total_size(const std::vector<FileEntry>& files) {
-  std::uint64_t total = 0;
-  for (const FileEntry& entry : files) total += entry.size;
-  return total;
-}
 
 nlohmann::ordered_json file_list_json(const std::vector<FileEntry>& files) {
   nlohmann::ordered_json list = nlohmann::ordered_json::array();

@@ -5,12 +5,11 @@
 
 #include <CLI/CLI.hpp>
 
-#include "app/core/jobs/check_job.hpp"
 #include "core/foundation/app_paths.hpp"
 #include "core/foundation/log.hpp"
 #include "core/game/game_dir.hpp"
-#include "core/game/mod_base.hpp"
 #include "core/sync/hash_cache.hpp"
+#include "core/workflow/check.hpp"
 
 namespace zenthor::cli {
 
@@ -42,13 +41,6 @@ Result<fs::path> choose_game_dir(const CheckOptions& options, Settings& settings
   return *found;
 }
 
-void log_outcome(const CheckOutcome& outcome) {
-  log_line("check: " + std::to_string(outcome.plan.up_to_date) + " up to date, " +
-           std::to_string(outcome.plan.to_download.size()) + " to download, " +
-           std::to_string(outcome.plan.strays.size()) + " strays" +
-           (outcome.offline_note ? " (offline)" : ""));
-}
-
 }  // namespace
 
 void add_check_options(CLI::App& command, CheckOptions& options) {
@@ -65,22 +57,15 @@ Result<CheckedGame> run_launcher_check(const CheckOptions& options) {
   if (!game_dir) return fail(std::move(game_dir.error()));
 
   std::string url = options.manifest_url ? *options.manifest_url : effective_manifest_url(settings);
-  fs::path files_root = mod_base_dir(*game_dir);
-  if (files_root != *game_dir) {
-    log_line("game folder is read-only, files go to " + files_root.string());
-  }
+  fs::path files_root = files_root_for(*game_dir);
 
   CheckMessage message = run_check(CheckJob{
       .manifest_url = url,
       .files_root = files_root,
       .hash_cache = HashCache::load(AppPaths::hash_cache_file()),
   });
-  if (auto* failure = std::get_if<CheckFailure>(&message)) {
-    log_line("check failed: " + failure->message);
-    return fail(std::move(failure->message));
-  }
+  if (auto* failure = std::get_if<CheckFailure>(&message)) return fail(std::move(failure->message));
   auto& outcome = std::get<CheckOutcome>(message);
-  log_outcome(outcome);
   return CheckedGame{std::move(settings), std::move(*game_dir), std::move(files_root),
                      std::move(url), std::move(outcome)};
 }

@@ -4,9 +4,9 @@
 #include <optional>
 #include <string>
 
-#include "app/core/jobs/check_outcome.hpp"
 #include "core/foundation/error.hpp"
 #include "core/foundation/settings.hpp"
+#include "core/workflow/check_outcome.hpp"
 
 namespace CLI {
 class App;

@@ -15,14 +15,14 @@
 #include "core/foundation/channel.hpp"
 #include "core/foundation/log.hpp"
 #include "core/foundation/unicode_text.hpp"
-#include "core/game/launch.hpp"
+#include "core/platform/terminal.hpp"
 #include "core/sync/download_run.hpp"
-#include "core/sync/local_paths.hpp"
+#include "core/workflow/download_tally.hpp"
+#include "core/workflow/play.hpp"
 #include "tools/check_run.hpp"
 #include "tools/command.hpp"
 #include "tools/interrupt.hpp"
 #include "tools/progress_display.hpp"
-#include "core/platform/terminal.hpp"
 #include "tools/text_output.hpp"
 
 namespace zenthor::cli {
@@ -60,22 +60,20 @@ struct Wakeup {
 
 struct RunResult {
   DownloadEvent::Finished finished;
-  std::optional<DownloadEvent::FileFailed> first_failure;
-  std::size_t failures = 0;
+  std::vector<FailedFile> failures;
 };
 
 // Runs the download and follows it until Finished; Ctrl-C cancels it through its flag.
 RunResult follow_download(DownloadRequest request, CheckedGame& checked) {
-  std::uint64_t total_bytes = 0;
-  for (const FileEntry& entry : request.jobs) total_bytes += entry.size;
-  ProgressDisplay display(platform::stdout_is_terminal(), total_bytes, request.jobs.size());
+  ProgressDisplay display(platform::stdout_is_terminal(), total_size(request.jobs),
+                          request.jobs.size());
 
   auto wakeup = std::make_shared<Wakeup>();
   auto [sender, receiver] = make_channel<DownloadEvent>();
   receiver.set_on_send([wakeup] { wakeup->notify(); });
   CancelFlag cancel;
   watch_interrupts();
-  start_download_run(std::move(request), std::move(sender), cancel);
+  start_files_download(std::move(request), std::move(sender), cancel);
 
   RunResult result;
   std::optional<DownloadEvent::Finished> finished;
@@ -86,6 +84,8 @@ RunResult follow_download(DownloadRequest request, CheckedGame& checked) {
       std::signal(SIGINT, SIG_DFL);  // a second Ctrl-C ends the program at once
     }
     while (auto event = receiver.try_recv()) {
+      tally_download_event(*event, checked.files_root, &checked.outcome.hash_cache,
+                           result.failures);
       std::visit(
           [&](auto& e) {
             using E = std::decay_t<decltype(e)>;
@@ -94,14 +94,9 @@ RunResult follow_download(DownloadRequest request, CheckedGame& checked) {
             } else if constexpr (std::is_same_v<E, DownloadEvent::Progress>) {
               display.progress(e.path, e.bytes);
             } else if constexpr (std::is_same_v<E, DownloadEvent::FileDone>) {
-              checked.outcome.hash_cache.record(e.path, join_relative(checked.files_root, e.path),
-                                                e.sha256);
               display.done(e.path);
             } else if constexpr (std::is_same_v<E, DownloadEvent::FileFailed>) {
-              log_line("failed " + e.path + ": " + e.message);
               if (!cancel.is_cancelled()) display.failed(e.path, e.message);
-              if (!result.first_failure) result.first_failure = e;
-              ++result.failures;
             } else {
               finished = e;
             }
@@ -114,29 +109,19 @@ RunResult follow_download(DownloadRequest request, CheckedGame& checked) {
   display.finish();
   result.finished = *finished;
 
-  (void)checked.outcome.hash_cache.save(AppPaths::hash_cache_file());
-  log_line(fmt::format("download finished: ok={} failed={} cancelled={}", finished->ok,
-                       finished->failed, finished->cancelled ? "true" : "false"));
+  finish_download(*finished, &checked.outcome.hash_cache);
   return result;
 }
 
 // Starts the game as the launcher's play does and leaves it running.
 int play(const CheckedGame& checked) {
-  const auto& override_text = checked.settings.server_override;
-  const std::string server = override_text && !trim_white_space(*override_text).empty()
-                                 ? *override_text
-                                 : checked.outcome.manifest.server;
-  auto started = launch_game(LaunchRequest{checked.game_dir, checked.outcome.manifest.fs_game,
-                                           server, launch_args(checked.settings)});
+  auto started = play_game(checked.settings, checked.game_dir, checked.outcome.manifest);
   if (!started) {
-    const std::string error = started.error().to_string();
-    log_line("launch failed: " + error);
-    print_error("Could not start the game: " + error);
+    print_error("Could not start the game: " + started.error().to_string());
     return kExitFailed;
   }
-  log_line("launched game -> " + server + " (pid " + std::to_string(started->pid()) + ")");
-  print_line("Game started, connecting to " + server);
-  started->release();
+  print_line("Game started, connecting to " + started->server);
+  started->process.release();
   return kExitOk;
 }
 
@@ -165,29 +150,27 @@ int run_sync(const SyncOptions& options) {
 
   Settings run_settings = checked->settings;
   if (options.workers) run_settings.workers = *options.workers;
-  std::uint64_t total_bytes = 0;
-  for (const FileEntry& entry : jobs) total_bytes += entry.size;
-  log_line(fmt::format("downloading {} files, {} bytes", jobs.size(), total_bytes));
-  print_line(fmt::format("Downloading {} ({})", count_text(jobs.size()), format_size(total_bytes)));
+  print_line(
+      fmt::format("Downloading {} ({})", count_text(jobs.size()), format_size(total_size(jobs))));
 
   DownloadRequest request{.jobs = std::move(jobs),
                           .mirrors = outcome.manifest.mirrors,
                           .dest_dir = checked->files_root,
                           .workers = effective_workers(run_settings),
-                          .executable = false};
+                          .executable = false,
+                          .http = launcher_http_profile()};
   const RunResult run = follow_download(std::move(request), *checked);
 
+  const std::string summary = download_summary(run.finished, run.failures);
   if (run.finished.cancelled) {
-    print_error("Download cancelled. Partial files resume next time.");
+    print_error(summary);
     return kExitInterrupted;
   }
-  if (run.failures > 0) {
-    print_error(fmt::format("{} of {} files failed. First: {} ({})", run.failures,
-                            run.failures + run.finished.ok, run.first_failure->path,
-                            run.first_failure->message));
+  if (!run.failures.empty()) {
+    print_error(summary);
     return kExitFailed;
   }
-  print_line(fmt::format("{} files updated", run.finished.ok));
+  print_line(summary);
   return options.play ? play(*checked) : kExitOk;
 }
 

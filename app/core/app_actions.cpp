@@ -4,9 +4,9 @@
 
 #include "app/core/launcher_app.hpp"
 #include "app/core/overloaded.hpp"
-#include "app/core/text_trim.hpp"
 #include "core/foundation/app_paths.hpp"
 #include "core/foundation/log.hpp"
+#include "core/foundation/unicode_text.hpp"
 #include "core/sync/strays.hpp"
 
 namespace zenthor {
@@ -59,8 +59,22 @@ void LauncherApp::apply(const UiAction& action) {
                    set_status(StatusColour::Success, "Copied " + copy.text);
                  },
                  [&](const UiAction::OpenSettings&) { state_.settings_open = true; },
+                 [&](const UiAction::CloseSettings&) { state_.settings_open = false; },
+                 [&](const UiAction::SetAfterLaunch& set) { set_after_launch(set.choice); },
+                 [&](const UiAction::SetIncludeExtraMaps& set) {
+                   state_.settings.include_extra_maps = set.include;
+                   // The choice holds for this run even when it cannot be saved.
+                   (void)state_.settings.save();
+                 },
              },
              action.value);
+}
+
+void LauncherApp::set_after_launch(AfterLaunch choice) {
+  static constexpr const char* kNames[] = {"Hide", "Stay", "Close"};
+  state_.settings.set_after_launch(choice);
+  (void)state_.settings.save();  // the choice holds for this run even when it cannot be saved
+  log_line(std::string("after launch: ") + kNames[static_cast<int>(choice)]);
 }
 
 void LauncherApp::move_strays_aside() {
@@ -78,16 +92,16 @@ void LauncherApp::save_and_recheck() {
   Settings& settings = state_.settings;
   SettingsBuffers& buffers = state_.buffers;
 
-  const std::string game_dir = trim(buffers.game_dir);
+  const std::string game_dir = std::string(trim_white_space(buffers.game_dir));
   settings.game_dir =
       game_dir.empty() ? std::nullopt : std::optional<std::filesystem::path>(game_dir);
-  settings.manifest_url = trim(buffers.manifest_url);
-  const std::string server_override = trim(buffers.server_override);
+  settings.manifest_url = std::string(trim_white_space(buffers.manifest_url));
+  const std::string server_override = std::string(trim_white_space(buffers.server_override));
   settings.server_override =
       server_override.empty() ? std::nullopt : std::optional<std::string>(server_override);
-  settings.player_name = trim(buffers.player_name);
-  settings.extra_args_text = trim(buffers.extra_args);
-  settings.backup_dir = trim(buffers.backup_dir);
+  settings.player_name = std::string(trim_white_space(buffers.player_name));
+  settings.extra_args_text = std::string(trim_white_space(buffers.extra_args));
+  settings.backup_dir = std::string(trim_white_space(buffers.backup_dir));
   settings.workers = static_cast<std::size_t>(std::clamp(buffers.workers, 1, 16));
   buffers.effective_manifest_url = effective_manifest_url(settings);
 

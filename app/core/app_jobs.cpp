@@ -1,13 +1,9 @@
 // Starting the check and the download run from the GUI thread.
 
-#include <numeric>
-
-#include "app/core/jobs/check_job.hpp"
 #include "app/core/launcher_app.hpp"
-#include "core/foundation/log.hpp"
 #include "core/game/game_dir.hpp"
-#include "core/game/mod_base.hpp"
-#include "core/sync/download_run.hpp"
+#include "core/workflow/check.hpp"
+#include "core/workflow/download_tally.hpp"
 
 namespace zenthor {
 
@@ -39,12 +35,11 @@ void LauncherApp::start_check() {
 
   redetect_cod4x();
   std::string url = effective_manifest_url(state_.settings);
-  std::filesystem::path root = mod_base_dir(*game_dir);
-  if (root != *game_dir) log_line("game folder is read-only, files go to " + root.string());
+  std::filesystem::path root = files_root_for(*game_dir);
   state_.files_root = root;
 
   auto [results_tx, results_rx] = make_channel<CheckMessage>();
-  start_check_job(CheckJob{std::move(url), std::move(root), std::move(cache)},
+  start_check_job(CheckJob{std::move(url), std::move(root), std::move(cache), http_},
                   std::move(results_tx));
   state_.phase.value = AppPhase::Checking{std::move(results_rx)};
 }
@@ -54,18 +49,16 @@ void LauncherApp::start_download(const Manifest& manifest, std::vector<FileEntry
   CancelFlag cancel;
   auto [events_tx, events_rx] = make_channel<DownloadEvent>();
 
-  const std::uint64_t total =
-      std::accumulate(files.begin(), files.end(), std::uint64_t{0},
-                      [](std::uint64_t sum, const FileEntry& file) { return sum + file.size; });
+  const std::uint64_t total = total_size(files);
   const std::uint64_t count = files.size();
-  log_line("downloading " + std::to_string(count) + " files, " + std::to_string(total) + " bytes");
 
   DownloadRequest request;
   request.jobs = std::move(files);
   request.mirrors = manifest.mirrors;
   request.dest_dir = state_.files_root.value_or(std::filesystem::path());
   request.workers = effective_workers(state_.settings);
-  start_download_run(std::move(request), std::move(events_tx), cancel);
+  request.http = http_;
+  start_files_download(std::move(request), std::move(events_tx), cancel);
 
   DownloadProgress progress;
   progress.manifest = manifest;

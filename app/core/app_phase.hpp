@@ -5,11 +5,11 @@
 #include <variant>
 
 #include "app/core/download_progress.hpp"
-#include "app/core/jobs/check_outcome.hpp"
 #include "core/foundation/channel.hpp"
 #include "core/manifest/manifest.hpp"
 #include "core/sync/download_event.hpp"
 #include "core/sync/scan_plan.hpp"
+#include "core/workflow/check_outcome.hpp"
 
 namespace zenthor {
 

@@ -5,9 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "core/sync/rate_window.hpp"
 #include "core/foundation/cancel_flag.hpp"
 #include "core/manifest/manifest.hpp"
+#include "core/sync/rate_window.hpp"
+#include "core/workflow/download_tally.hpp"
 
 namespace zenthor {
 
@@ -16,12 +17,6 @@ struct InFlightFile {
   std::uint64_t done = 0;
   std::uint64_t total = 0;
   friend bool operator==(const InFlightFile&, const InFlightFile&) = default;
-};
-
-struct FailedFile {
-  std::string path;
-  std::string message;
-  friend bool operator==(const FailedFile&, const FailedFile&) = default;
 };
 
 // Everything the GUI knows about a running download run.

@@ -3,7 +3,7 @@
 #include "app/core/game_exit.hpp"
 #include "app/core/launcher_app.hpp"
 #include "core/foundation/log.hpp"
-#include "core/game/launch.hpp"
+#include "core/workflow/play.hpp"
 
 namespace zenthor {
 
@@ -18,19 +18,14 @@ void LauncherApp::play(const Manifest& manifest) {
   const auto& game_dir = state_.settings.game_dir;
   if (!game_dir) return;
 
-  const std::string server = server_address(manifest);
-  LaunchRequest request{*game_dir, manifest.fs_game, server, launch_args(state_.settings)};
-  auto started = launch_game(request);
+  auto started = play_game(state_.settings, *game_dir, manifest);
   if (!started) {
-    const std::string error = started.error().to_string();
-    log_line("launch failed: " + error);
-    set_status(StatusColour::Error, "Could not start the game: " + error);
+    set_status(StatusColour::Error, "Could not start the game: " + started.error().to_string());
     return;
   }
 
-  log_line("launched game -> " + server + " (pid " + std::to_string(started->pid()) + ")");
-  set_status(StatusColour::Success, "Game started, connecting to " + server);
-  state_.game.process = std::move(*started);  // a previous game keeps running, unwatched
+  set_status(StatusColour::Success, "Game started, connecting to " + started->server);
+  state_.game.process = std::move(started->process);  // a previous game keeps running, unwatched
   switch (state_.settings.after_launch) {
     case AfterLaunch::Hide:
       state_.game.hide_deadline = clock_.now() + kHideDelay;

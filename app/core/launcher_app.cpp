@@ -1,10 +1,5 @@
 #include "app/core/launcher_app.hpp"
 
-#include "app/core/text_trim.hpp"
-#include "app/screens/gl_texture.hpp"
-#include "app/screens/textures.hpp"
-#include "app/screens/theme.hpp"
-#include "app/screens/window_frame.hpp"
 #include "core/foundation/app_paths.hpp"
 #include "core/foundation/log.hpp"
 #include "core/game/game_dir.hpp"
@@ -21,13 +16,8 @@ constexpr milliseconds kIdleFrameDelay{1000};
 
 }  // namespace
 
-LauncherApp::LauncherApp(Window& window, const Clock& clock, LookSetup look)
-    : window_(window), clock_(clock) {
-  if (look == LookSetup::Install) {
-    install_theme();
-    make_textures(upload_gl_texture);
-  }
-
+LauncherApp::LauncherApp(Window& window, const Clock& clock, HttpClientProfile http)
+    : window_(window), clock_(clock), http_(std::move(http)) {
   state_.settings = Settings::load();
 
   const auto& saved_dir = state_.settings.game_dir;
@@ -42,11 +32,12 @@ LauncherApp::LauncherApp(Window& window, const Clock& clock, LookSetup look)
   start_check();
 }
 
-void LauncherApp::update() {
-  run_frame_logic();
-  ScreensOutcome drawn = draw_screens(*this);
-  if (drawn.action) apply(*drawn.action);
-  if (drawn.redraw_soon) window_.request_frame_after(milliseconds(0));
+void LauncherApp::end_frame(std::optional<UiAction> action, bool redraw_soon) {
+  if (action) {
+    apply(*action);
+    redraw_soon = true;  // what the action changed shows in the next frame, not after a pause
+  }
+  if (redraw_soon) window_.request_frame_after(milliseconds(0));
 }
 
 void LauncherApp::run_frame_logic() {
@@ -92,12 +83,6 @@ std::chrono::milliseconds LauncherApp::frame_delay() const {
 
 void LauncherApp::set_status(StatusColour colour, std::string text) {
   state_.status = StatusMessage{std::move(text), colour};
-}
-
-std::string LauncherApp::server_address(const Manifest& manifest) const {
-  const auto& override_text = state_.settings.server_override;
-  if (override_text && !trim(*override_text).empty()) return *override_text;
-  return manifest.server;
 }
 
 }  // namespace zenthor

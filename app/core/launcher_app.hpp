@@ -7,12 +7,14 @@
 
 #include "app/core/app_state.hpp"
 #include "app/core/clock.hpp"
-#include "app/core/jobs/check_outcome.hpp"
 #include "app/core/ui_action.hpp"
 #include "app/core/window.hpp"
 #include "core/foundation/channel.hpp"
+#include "core/manifest/http_client.hpp"
 #include "core/manifest/manifest.hpp"
 #include "core/status/status_poller.hpp"
+#include "core/workflow/check_outcome.hpp"
+#include "core/workflow/play.hpp"
 
 namespace zenthor {
 
@@ -22,21 +24,20 @@ namespace zenthor {
 // drive it frame by frame with a recording window and a manual clock.
 class LauncherApp {
  public:
-  // Whether construction sets up fonts, style and textures: the real window does (it has a GL
-  // context and no frame begun yet); tests leave it out.
-  enum class LookSetup { Skip, Install };
+  // Loads the settings, finds the game folder (saving it when the search found it), loads the
+  // hash cache, fills the settings screen's buffers and starts the first check. Every fetch and
+  // download uses `http`.
+  LauncherApp(Window& window, const Clock& clock, HttpClientProfile http = launcher_http_profile());
 
-  // Sets up the look when asked, loads the settings, finds the game folder (saving it when the
-  // search found it), loads the hash cache, fills the settings screen's buffers and starts the
-  // first check.
-  LauncherApp(Window& window, const Clock& clock, LookSetup look = LookSetup::Skip);
-
-  // One frame: run_frame_logic(), then the screens, then the action they recorded.
-  void update();
-
+  // A frame is run_frame_logic(), then the screens draw from the const state and record at most
+  // one action, then end_frame() carries it out.
+  //
   // The part of a frame before drawing: jobs and the game watch, the window's hide, close and
   // show requests, and the frame pacing request.
   void run_frame_logic();
+  // The part after drawing: the recorded action, and the next frame at once when the screens
+  // are moving or an action ran.
+  void end_frame(std::optional<UiAction> action, bool redraw_soon);
 
   // Drains every job channel in a fixed order and watches the game. Never waits.
   void poll_workers();
@@ -65,11 +66,14 @@ class LauncherApp {
   std::chrono::milliseconds frame_delay() const;
 
   // The server address the game connects to: the override when not blank, else the list's.
-  std::string server_address(const Manifest& manifest) const;
+  std::string server_address(const Manifest& manifest) const {
+    return zenthor::server_address(state_.settings, manifest);
+  }
 
   const AppState& state() const { return state_; }
   AppState& state() { return state_; }
   Window& window() { return window_; }
+  const HttpClientProfile& http_profile() const { return http_; }
   const Clock& clock() const { return clock_; }
 
  private:
@@ -87,9 +91,11 @@ class LauncherApp {
   void update_launcher_offer(const Manifest& manifest);
   void redetect_cod4x();
   void move_strays_aside();
+  void set_after_launch(AfterLaunch choice);
 
   Window& window_;
   const Clock& clock_;
+  HttpClientProfile http_;
   AppState state_;
   // A check whose phase was left while it ran (no game folder any more): kept until its message
   // brings the hash cache back.

@@ -4,10 +4,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "app/core/clock.hpp"
 #include "app/core/glfw_window.hpp"
 #include "app/core/launcher_app.hpp"
+#include "app/screens/gl_texture.hpp"
+#include "app/screens/textures.hpp"
+#include "app/screens/theme.hpp"
+#include "app/screens/window_frame.hpp"
 #include "assets/window_icon.hpp"
 #include "core/foundation/log.hpp"
 #include "core/foundation/version.hpp"
@@ -35,9 +40,17 @@ bool run_launcher() {
     return false;
   }
 
+  // The look needs the window's GL context, and must be in place before the first frame.
+  install_theme();
+  make_textures(upload_gl_texture);
+
   SteadyClock clock;
-  LauncherApp app(**window, clock, LauncherApp::LookSetup::Install);
-  (*window)->run([&app] { app.update(); });
+  LauncherApp app(**window, clock);
+  (*window)->run([&app] {
+    app.run_frame_logic();
+    ScreensOutcome drawn = draw_screens(app);
+    app.end_frame(std::move(drawn.action), drawn.redraw_soon);
+  });
   return true;
 }
 

@@ -1,7 +1,7 @@
 #include "app/core/settings_buffers.hpp"
 
-#include "app/core/text_trim.hpp"
 #include "core/foundation/app_paths.hpp"
+#include "core/foundation/unicode_text.hpp"
 
 namespace zenthor {
 
@@ -12,8 +12,9 @@ SettingsBuffers SettingsBuffers::from_settings(const Settings& settings) {
   buffers.manifest_url = settings.manifest_url;
   buffers.server_override = settings.server_override.value_or(std::string());
   buffers.extra_args = settings.extra_args_text;
-  buffers.backup_dir = trim(settings.backup_dir).empty() ? AppPaths::default_backup_dir().string()
-                                                         : settings.backup_dir;
+  buffers.backup_dir = trim_white_space(settings.backup_dir).empty()
+                           ? AppPaths::default_backup_dir().string()
+                           : settings.backup_dir;
   buffers.workers = static_cast<int>(effective_workers(settings));
   buffers.effective_manifest_url = zenthor::effective_manifest_url(settings);
   return buffers;

@@ -3,6 +3,8 @@
 #include <string>
 #include <variant>
 
+#include "core/foundation/settings.hpp"
+
 namespace zenthor {
 
 // A request a screen records while it is drawn; LauncherApp::apply carries it out right after
@@ -38,9 +40,22 @@ struct UiAction {
   struct OpenSettings {
     friend bool operator==(const OpenSettings&, const OpenSettings&) = default;
   };
+  struct CloseSettings {
+    friend bool operator==(const CloseSettings&, const CloseSettings&) = default;
+  };
+  // The after-launch choice, saved at once.
+  struct SetAfterLaunch {
+    AfterLaunch choice = AfterLaunch::Hide;
+    friend bool operator==(const SetAfterLaunch&, const SetAfterLaunch&) = default;
+  };
+  // "Keep extra maps updated with the rest", saved at once.
+  struct SetIncludeExtraMaps {
+    bool include = false;
+    friend bool operator==(const SetIncludeExtraMaps&, const SetIncludeExtraMaps&) = default;
+  };
 
   std::variant<Download, DownloadExtraMaps, Play, MoveStraysAside, Recheck, CancelDownload,
-               OpenLink, Copy, OpenSettings>
+               OpenLink, Copy, OpenSettings, CloseSettings, SetAfterLaunch, SetIncludeExtraMaps>
       value;
 
   friend bool operator==(const UiAction&, const UiAction&) = default;

@@ -7,10 +7,9 @@
 
 #include "app/core/launcher_app.hpp"
 #include "app/core/overloaded.hpp"
-#include "core/foundation/app_paths.hpp"
 #include "core/foundation/log.hpp"
 #include "core/foundation/version.hpp"
-#include "core/sync/local_paths.hpp"
+#include "core/workflow/download_tally.hpp"
 
 namespace zenthor {
 
@@ -73,16 +72,11 @@ void LauncherApp::finish_check(CheckMessage message) {
   }
 
   if (auto* failure = std::get_if<CheckFailure>(&message)) {
-    log_line("check failed: " + failure->message);
     state_.phase.value = AppPhase::Failed{std::move(failure->message)};
     return;
   }
 
   auto& outcome = std::get<CheckOutcome>(message);
-  log_line("check: " + std::to_string(outcome.plan.up_to_date) + " up to date, " +
-           std::to_string(outcome.plan.to_download.size()) + " to download, " +
-           std::to_string(outcome.plan.strays.size()) + " strays" +
-           (outcome.offline_note ? " (offline)" : ""));
   restart_status_poller(outcome.manifest);
   update_launcher_offer(outcome.manifest);
   if (outcome.refreshed) {
@@ -100,7 +94,10 @@ void LauncherApp::drain_download() {
   DownloadProgress& progress = downloading->progress;
 
   std::optional<DownloadEvent::Finished> finished;
+  HashCache* cache = state_.hash_cache ? &*state_.hash_cache : nullptr;
+  const auto root = state_.files_root.value_or(std::filesystem::path());
   while (auto event = downloading->events.try_recv()) {
+    tally_download_event(*event, root, cache, progress.failures);
     std::visit(
         Overloaded{
             [&](DownloadEvent::Started& started) {
@@ -116,17 +113,9 @@ void LauncherApp::drain_download() {
                 progress.completed_bytes += file->second.total;
                 progress.in_flight.erase(file);
               }
-              if (state_.hash_cache) {
-                const auto root = state_.files_root.value_or(std::filesystem::path());
-                state_.hash_cache->record(done.path, join_relative(root, done.path), done.sha256);
-              }
               ++progress.files_done;
             },
-            [&](DownloadEvent::FileFailed& failed) {
-              progress.in_flight.erase(failed.path);
-              log_line("failed " + failed.path + ": " + failed.message);
-              progress.failures.push_back({std::move(failed.path), std::move(failed.message)});
-            },
+            [&](DownloadEvent::FileFailed& failed) { progress.in_flight.erase(failed.path); },
             [&](DownloadEvent::Finished& end) { finished = end; },
         },
         event->value);
@@ -134,28 +123,21 @@ void LauncherApp::drain_download() {
   progress.rate.add(clock_.now(), progress.done_bytes());
   if (!finished) return;
 
-  // A failed save is retried by the next check, which saves a cache that is still dirty.
-  if (state_.hash_cache) (void)state_.hash_cache->save(AppPaths::hash_cache_file());
-  log_line("download finished: ok=" + std::to_string(finished->ok) +
-           " failed=" + std::to_string(finished->failed) +
-           " cancelled=" + (finished->cancelled ? "true" : "false"));
+  finish_download(*finished, cache);
+  std::string summary = download_summary(*finished, progress.failures);
 
   if (finished->cancelled) {
-    set_status(StatusColour::Warning, "Download cancelled. Partial files resume next time.");
+    set_status(StatusColour::Warning, std::move(summary));
     start_check();
   } else if (progress.failures.empty()) {
-    set_status(StatusColour::Success, std::to_string(finished->ok) + " files updated");
+    set_status(StatusColour::Success, std::move(summary));
     if (progress.play_after) {
       const Manifest manifest = progress.manifest;  // the phase changes below
       play(manifest);
     }
     start_check();
   } else {
-    const FailedFile& first = progress.failures.front();
-    const std::size_t failed = progress.failures.size();
-    std::string message = std::to_string(failed) + " of " + std::to_string(failed + finished->ok) +
-                          " files failed. First: " + first.path + " (" + first.message + ")";
-    state_.phase.value = AppPhase::Failed{std::move(message)};
+    state_.phase.value = AppPhase::Failed{std::move(summary)};
   }
 }
 

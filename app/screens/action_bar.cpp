@@ -27,7 +27,7 @@ bool row_button(FlowRow& row, float row_top, const char* label, const char* hove
   return button(label, hover_text);
 }
 
-void draw_play_row(LauncherApp& app, const AppPhase::Ready& ready,
+void draw_play_row(const LauncherApp& app, const AppPhase::Ready& ready,
                    std::optional<UiAction>& action) {
   // While a game is held nothing here may start another: the row stays visible but greyed.
   ImGui::BeginDisabled(app.state().game.game_running());
@@ -60,7 +60,7 @@ const char* running_hint(const LauncherApp& app) {
   return "The launcher comes back when the game closes.";
 }
 
-void draw_after_launch_bar(LauncherApp& app) {
+void draw_after_launch_bar(const LauncherApp& app, std::optional<UiAction>& action) {
   FlowRow row;
   if (app.state().game.game_running()) {
     row.next(0.0f);
@@ -75,20 +75,22 @@ void draw_after_launch_bar(LauncherApp& app) {
   ImGui::AlignTextToFramePadding();
   text(kLabel);
   row.next(300.0f);
-  after_launch_box("after_launch_bar", app.state().settings);
+  if (auto picked = after_launch_box("after_launch_bar", app.state().settings.after_launch)) {
+    action = UiAction{UiAction::SetAfterLaunch{*picked}};
+  }
 }
 
 }  // namespace
 
-void draw_action_bar(LauncherApp& app, std::optional<UiAction>& action) {
-  AppPhase& phase = app.state().phase;
+void draw_action_bar(const LauncherApp& app, std::optional<UiAction>& action) {
+  const AppPhase& phase = app.state().phase;
   if (phase.is<AppPhase::NoGameFolder>()) {
     if (button("Open Settings")) action = UiAction{UiAction::OpenSettings{}};
   } else if (phase.is<AppPhase::Checking>()) {
     big_button("PLAY", false);
   } else if (const auto* ready = phase.get_if<AppPhase::Ready>()) {
     draw_play_row(app, *ready, action);
-    draw_after_launch_bar(app);
+    draw_after_launch_bar(app, action);
   } else if (phase.is<AppPhase::Downloading>()) {
     draw_download_strip(action);
   } else if (phase.is<AppPhase::Failed>()) {

@@ -96,7 +96,7 @@ bool has_update_banner(const AppState& state) {
   return !std::holds_alternative<LauncherUpdateState::None>(state.launcher_update.value);
 }
 
-void draw_update_banner(LauncherApp& app) {
+void draw_update_banner(const LauncherApp& app) {
   const LauncherUpdateState& update = app.state().launcher_update;
   const std::string version = update.offer ? update.offer->version : std::string();
   if (std::holds_alternative<LauncherUpdateState::Offered>(update.value)) {
@@ -112,7 +112,7 @@ void draw_update_banner(LauncherApp& app) {
   }
 }
 
-void draw_cod4x_missing_block(LauncherApp&) {
+void draw_cod4x_missing_block(const LauncherApp&) {
   status_dot(palette::kWarning);
   ImGui::SameLine();
   font_wrapped_text(bold_font(), "CoD4x client not detected in your game folder",

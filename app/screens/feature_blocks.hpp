@@ -23,10 +23,10 @@ void draw_server_status_block(const AppState& state, const std::string& address)
 // Whether the update banner is shown (an update is offered, downloading, ready or failed).
 bool has_update_banner(const AppState& state);
 // The update banner's content, inside the accent card the main screen draws.
-void draw_update_banner(LauncherApp& app);
+void draw_update_banner(const LauncherApp& app);
 
 // The CoD4x-missing block's content, inside the warning card the main screen draws.
-void draw_cod4x_missing_block(LauncherApp& app);
+void draw_cod4x_missing_block(const LauncherApp& app);
 
 // "Copy address" (records the copy action) followed by the address.
 void copy_address_control(const std::string& address, std::optional<UiAction>& action);

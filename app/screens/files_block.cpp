@@ -3,29 +3,24 @@
 #include <imgui.h>
 
 #include <algorithm>
-#include <numeric>
 #include <string>
 #include <vector>
 
 #include "app/core/launcher_app.hpp"
 #include "app/screens/feature_blocks.hpp"
-#include "core/foundation/formatting.hpp"
 #include "app/screens/item_probe.hpp"
 #include "app/screens/palette.hpp"
 #include "app/screens/text.hpp"
 #include "app/screens/theme.hpp"
 #include "app/screens/widgets.hpp"
+#include "core/foundation/formatting.hpp"
+#include "core/workflow/download_tally.hpp"
 
 namespace zenthor {
 
 namespace {
 
 constexpr float kListMaxHeight = 120.0f;
-
-std::uint64_t total_size(const std::vector<FileEntry>& files) {
-  return std::accumulate(files.begin(), files.end(), std::uint64_t{0},
-                         [](std::uint64_t sum, const FileEntry& f) { return sum + f.size; });
-}
 
 // Text items left to right, wrapping to the next line as the width runs out.
 void flow_text(FlowRow& row, const std::string& value, ImFont* font, ImU32 colour) {
@@ -85,7 +80,8 @@ void draw_required_files(const SyncPlan& plan) {
   draw_download_list(plan.to_download);
 }
 
-void draw_extra_maps(LauncherApp& app, const SyncPlan& plan, std::optional<UiAction>& action) {
+void draw_extra_maps(const LauncherApp& app, const SyncPlan& plan,
+                     std::optional<UiAction>& action) {
   const std::uint64_t missing = plan.optional_to_download.size();
   const std::uint64_t total = missing + plan.optional_up_to_date;
   if (total == 0) return;
@@ -101,10 +97,10 @@ void draw_extra_maps(LauncherApp& app, const SyncPlan& plan, std::optional<UiAct
   } else {
     weak_wrapped_text("Extra maps: all " + std::to_string(total) + " files present");
   }
-  Settings& settings = app.state().settings;
+  bool keep_updated = app.state().settings.include_extra_maps;
   constexpr const char* kKeepUpdated = "Keep extra maps updated with the rest";
-  if (checkbox(kKeepUpdated, &settings.include_extra_maps)) {
-    (void)settings.save();  // the choice holds for this run even when it cannot be saved
+  if (checkbox(kKeepUpdated, &keep_updated)) {
+    action = UiAction{UiAction::SetIncludeExtraMaps{keep_updated}};
   }
 }
 
@@ -160,7 +156,7 @@ void draw_map_lists(const Manifest& manifest, const std::optional<std::string>& 
 
 }  // namespace
 
-void draw_files_block(LauncherApp& app, std::optional<UiAction>& action) {
+void draw_files_block(const LauncherApp& app, std::optional<UiAction>& action) {
   const auto* ready = app.state().phase.get_if<AppPhase::Ready>();
   if (ready == nullptr) return;
   section_title("FILES");

@@ -53,7 +53,7 @@ bool settings_toggle(ImVec2 min, ImVec2 size, bool selected) {
 
 float header_height(float window_width) { return window_width < kNarrowWindow ? 150.0f : 196.0f; }
 
-void draw_header(LauncherApp& app, ImVec2 min, ImVec2 max) {
+void draw_header(const LauncherApp& app, ImVec2 min, ImVec2 max, std::optional<UiAction>& action) {
   using namespace palette;
   ImDrawList* list = ImGui::GetWindowDrawList();
   const Textures& textures = theme_textures();
@@ -100,9 +100,9 @@ void draw_header(LauncherApp& app, ImVec2 min, ImVec2 max) {
   draw_logged_text(list, style_font(TextStyle::Section), title_min, kWeakText, "ZENTHOR LAUNCHER");
   list->PopClipRect();
 
-  bool& open = app.state().settings_open;
+  const bool open = app.state().settings_open;
   if (settings_toggle(ImVec2(max.x - 116.0f, min.y + 12.0f), ImVec2(100.0f, 30.0f), open)) {
-    open = !open;
+    action = open ? UiAction{UiAction::CloseSettings{}} : UiAction{UiAction::OpenSettings{}};
   }
 }
 

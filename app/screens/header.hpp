@@ -2,6 +2,10 @@
 
 #include <imgui.h>
 
+#include <optional>
+
+#include "app/core/ui_action.hpp"
+
 namespace zenthor {
 
 class LauncherApp;
@@ -10,7 +14,7 @@ class LauncherApp;
 float header_height(float window_width);
 
 // Paints the header into the rectangle [min, max] of the current window: backdrop, glow, bottom
-// line, logo, title and the Settings toggle (which opens and closes the settings panel).
-void draw_header(LauncherApp& app, ImVec2 min, ImVec2 max);
+// line, logo, title and the Settings toggle (which records opening or closing the panel).
+void draw_header(const LauncherApp& app, ImVec2 min, ImVec2 max, std::optional<UiAction>& action);
 
 }  // namespace zenthor

@@ -6,12 +6,12 @@
 #include "app/screens/download_blocks.hpp"
 #include "app/screens/feature_blocks.hpp"
 #include "app/screens/files_block.hpp"
-#include "core/foundation/formatting.hpp"
 #include "app/screens/main_screen_parts.hpp"
 #include "app/screens/palette.hpp"
 #include "app/screens/text.hpp"
 #include "app/screens/theme.hpp"
 #include "app/screens/widgets.hpp"
+#include "core/foundation/formatting.hpp"
 
 namespace zenthor {
 
@@ -101,7 +101,8 @@ void draw_links(const std::vector<Link>& links, std::optional<UiAction>& action)
   }
 }
 
-void draw_ready(LauncherApp& app, const AppPhase::Ready& ready, std::optional<UiAction>& action) {
+void draw_ready(const LauncherApp& app, const AppPhase::Ready& ready,
+                std::optional<UiAction>& action) {
   const std::string address = app.server_address(ready.manifest);
   draw_title_row(ready.manifest.name, address, action);
   draw_server_status_block(app.state(), address);
@@ -165,7 +166,7 @@ void draw_downloading(const LauncherApp& app, const DownloadProgress& progress) 
 
 }  // namespace
 
-void draw_main_content(LauncherApp& app, std::optional<UiAction>& action) {
+void draw_main_content(const LauncherApp& app, std::optional<UiAction>& action) {
   if (has_update_banner(app.state())) {
     card(CardVariant::Accent, [&app] { draw_update_banner(app); });
     space(10.0f);

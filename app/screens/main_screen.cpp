@@ -19,7 +19,7 @@ constexpr float kMostBarShare = 0.6f;
 
 }  // namespace
 
-MainScreenOutcome draw_main_screen(LauncherApp& app) {
+MainScreenOutcome draw_main_screen(const LauncherApp& app) {
   MainScreenOutcome outcome;
   const ImVec2 origin = ImGui::GetCursorScreenPos();
   const ImVec2 avail(std::max(1.0f, ImGui::GetContentRegionAvail().x),

@@ -17,6 +17,6 @@ struct MainScreenOutcome {
 
 // The central area: the action bar at the bottom, then the scrolling content of the phase above
 // it. Fills the space left in the current window.
-MainScreenOutcome draw_main_screen(LauncherApp& app);
+MainScreenOutcome draw_main_screen(const LauncherApp& app);
 
 }  // namespace zenthor

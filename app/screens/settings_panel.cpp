@@ -20,11 +20,11 @@ float slide_settings_panel(float shown, bool open, float seconds) {
   return std::clamp(open ? shown + step : shown - step, 0.0f, 1.0f);
 }
 
-void draw_settings_panel_content(LauncherApp& app) {
+void draw_settings_panel_content(const LauncherApp&, std::optional<UiAction>& action) {
   heading("Settings");
   const float close_width = button_width("Close##settings");
   ImGui::SameLine(std::max(0.0f, ImGui::GetWindowContentRegionMax().x - close_width));
-  if (button("Close##settings")) app.state().settings_open = false;
+  if (button("Close##settings")) action = UiAction{UiAction::CloseSettings{}};
 }
 
 }  // namespace zenthor

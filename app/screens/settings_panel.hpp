@@ -1,5 +1,9 @@
 #pragma once
 
+#include <optional>
+
+#include "app/core/ui_action.hpp"
+
 namespace zenthor {
 
 class LauncherApp;
@@ -14,6 +18,6 @@ float slide_settings_panel(float shown, bool open, float seconds);
 
 // The panel's content, inside its scrolling frame: the title row with the control that closes
 // the panel, then the settings screen.
-void draw_settings_panel_content(LauncherApp& app);
+void draw_settings_panel_content(const LauncherApp& app, std::optional<UiAction>& action);
 
 }  // namespace zenthor

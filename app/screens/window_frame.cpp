@@ -33,7 +33,7 @@ void begin_panel(const char* id, ImVec2 pos, ImVec2 size, ImU32 fill, ImVec2 pad
 
 }  // namespace
 
-ScreensOutcome draw_screens(LauncherApp& app) {
+ScreensOutcome draw_screens(const LauncherApp& app) {
   ScreensOutcome outcome;
   const ImGuiViewport* viewport = ImGui::GetMainViewport();
   const ImVec2 origin = viewport->WorkPos;
@@ -45,7 +45,7 @@ ScreensOutcome draw_screens(LauncherApp& app) {
   // No fill of its own: the backdrop covers it.
   begin_panel("##header", origin, ImVec2(width, header_h), palette::kPanelFill, ImVec2(0, 0),
               ImGuiWindowFlags_NoScrollWithMouse | ImGuiWindowFlags_NoBackground);
-  draw_header(app, origin, ImVec2(origin.x + width, origin.y + header_h));
+  draw_header(app, origin, ImVec2(origin.x + width, origin.y + header_h), outcome.action);
   ImGuiStorage* storage = ImGui::GetStateStorage();
   const ImGuiID slide_key = ImGui::GetID("settings panel shown");
   const float was_shown = storage->GetFloat(slide_key, 0.0f);
@@ -73,7 +73,7 @@ ScreensOutcome draw_screens(LauncherApp& app) {
                 ImVec2(18.0f, 12.0f));
     ImGui::GetWindowDrawList()->AddLine(ImVec2(pos.x, pos.y), ImVec2(pos.x, pos.y + middle_h),
                                         palette::kBorder);
-    draw_settings_panel_content(app);
+    draw_settings_panel_content(app, outcome.action);
     ImGui::End();
   }
 
@@ -83,7 +83,7 @@ ScreensOutcome draw_screens(LauncherApp& app) {
               ImGuiWindowFlags_NoScrollWithMouse);
   MainScreenOutcome main = draw_main_screen(app);
   ImGui::End();
-  outcome.action = std::move(main.action);
+  if (main.action) outcome.action = std::move(main.action);
   outcome.redraw_soon = outcome.redraw_soon || main.layout_settling;
   return outcome;
 }

@@ -10,7 +10,7 @@ class LauncherApp;
 
 // What one frame of the screens asks of the application.
 struct ScreensOutcome {
-  // The action a button recorded; LauncherApp::apply carries it out right after drawing.
+  // The action a control recorded; LauncherApp::end_frame carries it out right after drawing.
   std::optional<UiAction> action;
   // Something moves (the settings panel slides) or the layout is settling: draw the next frame
   // right away rather than at the idle pace.
@@ -19,6 +19,6 @@ struct ScreensOutcome {
 
 // Lays out and draws the whole window for one frame: the header at the top, the footer at the
 // bottom, the settings panel sliding in on the right and the main screen in the rest.
-ScreensOutcome draw_screens(LauncherApp& app);
+ScreensOutcome draw_screens(const LauncherApp& app);
 
 }  // namespace zenthor

@@ -18,8 +18,8 @@ namespace {
 // A file list is small; a body beyond this is a broken or hostile host.
 constexpr std::size_t kMaxBodyBytes = 10 * 1024 * 1024;
 
-Result<std::string> download_body(const std::string& url) {
-  HttpClient client = http_client();
+Result<std::string> download_body(const std::string& url, const HttpClientProfile& http) {
+  HttpClient client(http);
   std::string body;
   long status = 0;
   bool too_long = false;
@@ -55,13 +55,14 @@ Result<std::string> download_body(const std::string& url) {
 
 }  // namespace
 
-Result<Manifest> fetch_manifest(std::string_view url) {
+Result<Manifest> fetch_manifest(std::string_view url, const HttpClientProfile& http) {
   if (auto status = check_download_url(url, false, true); !status) {
     return fail(std::move(status.error()));
   }
   const Source source = classify_source(url);
-  Result<std::string> bytes = source.kind == SourceKind::Local ? read_file(source.location)
-                                                               : download_body(source.location);
+  Result<std::string> bytes = source.kind == SourceKind::Local
+                                  ? read_file(source.location)
+                                  : download_body(source.location, http);
   if (!bytes) return fail(std::move(bytes.error()));
 
   Result<Manifest> manifest = parse_manifest(*bytes);

@@ -18,15 +18,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr long kBufferSize = 256 * 1024;
 
-std::mutex g_profile_mutex;
-std::optional<HttpClientProfile> g_test_profile;  // guarded by g_profile_mutex
-
-HttpClientProfile default_profile() {
-  HttpClientProfile profile;
-  profile.user_agent = std::string("ZenthorLauncher/") + kVersion;
-  return profile;
-}
-
 // What one transfer's callbacks share with get().
 struct Transfer {
   const CurlLibrary* curl = nullptr;
@@ -177,19 +168,10 @@ struct HttpClient::Impl {
   }
 };
 
-HttpClientProfile current_http_profile() {
-  std::lock_guard lock(g_profile_mutex);
-  return g_test_profile ? *g_test_profile : default_profile();
-}
-
-void set_http_profile_for_tests(HttpClientProfile profile) {
-  std::lock_guard lock(g_profile_mutex);
-  g_test_profile = std::move(profile);
-}
-
-void reset_http_profile() {
-  std::lock_guard lock(g_profile_mutex);
-  g_test_profile.reset();
+HttpClientProfile launcher_http_profile() {
+  HttpClientProfile profile;
+  profile.user_agent = std::string("ZenthorLauncher/") + kVersion;
+  return profile;
 }
 
 HttpClient::HttpClient(HttpClientProfile profile)
@@ -265,7 +247,5 @@ Result<long> HttpClient::get(const HttpRequest& request) {
   }
   return t.status;
 }
-
-HttpClient http_client() { return HttpClient(current_http_profile()); }
 
 }  // namespace zenthor

@@ -5,7 +5,8 @@
 // a received byte ends a transfer, no redirects followed, every status handed to the caller,
 // TLS verified against the system's trusted roots. Verification cannot be turned off.
 //
-// A client is not shared between threads; make one per fetch or per download worker.
+// A client is not shared between threads; make one per fetch or per download worker, from the
+// profile its caller was given.
 
 #include <chrono>
 #include <functional>
@@ -27,12 +28,9 @@ struct HttpClientProfile {
   std::string extra_ca_pem;
 };
 
-// The profile new clients get: the launcher's defaults unless a test replaced it.
-HttpClientProfile current_http_profile();
-// For tests only: replaces the profile of clients made from now on (shorter time-outs, a test
-// CA). Production code never calls it.
-void set_http_profile_for_tests(HttpClientProfile profile);
-void reset_http_profile();
+// The launcher's own profile. Whoever starts a fetch or a download passes the profile along;
+// tests build theirs (shorter time-outs, their own CA) from this one.
+HttpClientProfile launcher_http_profile();
 
 struct HttpHeader {
   std::string name;
@@ -67,8 +65,5 @@ class HttpClient {
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };
-
-// A new client with the current profile.
-HttpClient http_client();
 
 }  // namespace zenthor

@@ -24,6 +24,7 @@ struct DownloadContext {
   bool executable = false;           // single programs: a plain name ending in .exe
   CancelFlag cancel;
   Sender<DownloadEvent> events;
+  HttpClientProfile http;  // each worker makes its own client from it
 };
 
 // The partial file a destination is downloaded into: "{destination}.part" beside it.

@@ -54,7 +54,7 @@ struct RunQueue {
 
 void run_worker(DownloadContext context, std::shared_ptr<RunQueue> run) {
   try {
-    HttpClient client = http_client();
+    HttpClient client(context.http);
     while (!context.cancel.is_cancelled()) {
       std::optional<FileEntry> job = run->take();
       if (!job) return;
@@ -116,7 +116,8 @@ void start_download_run(DownloadRequest request, Sender<DownloadEvent> events, C
                           .mirrors = std::move(request.mirrors),
                           .executable = request.executable,
                           .cancel = std::move(cancel),
-                          .events = std::move(events)};
+                          .events = std::move(events),
+                          .http = std::move(request.http)};
   try {
     std::thread(run_coordinator, context, workers, run).detach();
   } catch (const std::system_error& error) {

@@ -10,6 +10,7 @@
 #include "core/foundation/cancel_flag.hpp"
 #include "core/foundation/channel.hpp"
 #include "core/foundation/error.hpp"
+#include "core/manifest/http_client.hpp"
 #include "core/manifest/manifest.hpp"
 #include "core/sync/download_event.hpp"
 
@@ -21,6 +22,7 @@ struct DownloadRequest {
   std::filesystem::path dest_dir;    // each job's path is resolved under it
   std::size_t workers = 6;           // clamped to 1..16
   bool executable = false;           // single-program mode: the name must end in .exe
+  HttpClientProfile http = launcher_http_profile();
 };
 
 // Starts the workers and the coordinator and returns at once. Events arrive on `events`;
@@ -32,6 +34,7 @@ void start_download_run(DownloadRequest request, Sender<DownloadEvent> events, C
 Result<std::filesystem::path> download_single(std::string_view url, std::string_view sha256,
                                               std::uint64_t size,
                                               const std::filesystem::path& folder,
+                                              const HttpClientProfile& http,
                                               Sender<DownloadEvent> events, CancelFlag cancel);
 
 // "https://host/dir/setup.exe" -> {"https://host/dir", "setup.exe"}. Error: "url has no file name".

@@ -28,6 +28,7 @@ Result<std::pair<std::string, std::string>> split_url(std::string_view url) {
 Result<std::filesystem::path> download_single(std::string_view url, std::string_view sha256,
                                               std::uint64_t size,
                                               const std::filesystem::path& folder,
+                                              const HttpClientProfile& http,
                                               Sender<DownloadEvent> events, CancelFlag cancel) {
   if (auto allowed = check_executable_download(url, sha256, /*is_public=*/false); !allowed) {
     return fail(std::move(allowed.error()));
@@ -45,7 +46,8 @@ Result<std::filesystem::path> download_single(std::string_view url, std::string_
                           .mirrors = {base},
                           .dest_dir = folder,
                           .workers = 1,
-                          .executable = true};
+                          .executable = true,
+                          .http = http};
   start_download_run(std::move(request), std::move(events), std::move(cancel));
   return folder / name;
 }

@@ -2,8 +2,6 @@
 // check can fail. Each failure ends in Failed with its whole chain, gives the hash cache back,
 // and "Try again" recovers once the cause is gone.
 
-#include "app/core/jobs/check_job.hpp"
-
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -12,6 +10,7 @@
 
 #include "core/manifest/fetch.hpp"
 #include "core/manifest/rules.hpp"
+#include "core/workflow/check.hpp"
 #include "tests/app/app_fixture.hpp"
 
 namespace zenthor::test {

@@ -127,7 +127,10 @@ TEST_F(ScreenActions, PickingAnAfterLaunchChoiceSavesAndLogsIt) {
   set_ready(sample_manifest(), plan);
   ASSERT_EQ(state().settings.after_launch, AfterLaunch::Hide);
   EXPECT_TRUE(click_on("after_launch_bar").empty());
-  EXPECT_TRUE(click_on("Close the launcher").empty()) << "no action: it saves by itself";
+  const auto picked = click_on("Close the launcher");
+  EXPECT_EQ(picked, std::vector{UiAction{UiAction::SetAfterLaunch{AfterLaunch::Close}}});
+  EXPECT_EQ(state().settings.after_launch, AfterLaunch::Hide) << "nothing changes while drawing";
+  apply(picked);
   EXPECT_EQ(state().settings.after_launch, AfterLaunch::Close);
   EXPECT_TRUE(state().settings.close_after_launch);
   const Settings saved = Settings::load();
@@ -137,7 +140,7 @@ TEST_F(ScreenActions, PickingAnAfterLaunchChoiceSavesAndLogsIt) {
   EXPECT_TRUE(in_order(screen_text(), {"When the game starts:", "Close the launcher"}));
 
   click_on("after_launch_bar");
-  click_on("Keep the launcher open");
+  apply(click_on("Keep the launcher open"));
   EXPECT_EQ(Settings::load().after_launch, AfterLaunch::Stay);
   EXPECT_FALSE(Settings::load().close_after_launch);
   EXPECT_NE(read_file_text(AppPaths::log_file()).find("after launch: Stay"), std::string::npos);
@@ -146,10 +149,13 @@ TEST_F(ScreenActions, PickingAnAfterLaunchChoiceSavesAndLogsIt) {
 TEST_F(ScreenActions, TheExtraMapsCheckboxSavesTheSettingAtOnce) {
   set_ready(sample_manifest(), plan_with_everything());
   ASSERT_FALSE(state().settings.include_extra_maps);
-  EXPECT_TRUE(click_on("Keep extra maps updated with the rest").empty());
+  const auto checked = click_on("Keep extra maps updated with the rest");
+  EXPECT_EQ(checked, std::vector{UiAction{UiAction::SetIncludeExtraMaps{true}}});
+  EXPECT_FALSE(Settings::load().include_extra_maps) << "nothing is saved while drawing";
+  apply(checked);
   EXPECT_TRUE(state().settings.include_extra_maps);
   EXPECT_TRUE(Settings::load().include_extra_maps);
-  click_on("Keep extra maps updated with the rest");
+  apply(click_on("Keep extra maps updated with the rest"));
   EXPECT_FALSE(Settings::load().include_extra_maps);
 }
 

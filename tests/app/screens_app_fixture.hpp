@@ -88,6 +88,11 @@ class MainScreenFixture : public ScreenFixture {
     return draw([this] { draw_screen(); });
   }
 
+  // Carries out recorded actions as the frame loop does right after drawing.
+  void apply(const std::vector<UiAction>& actions) {
+    for (const UiAction& action : actions) app_->apply(action);
+  }
+
   // Clicks the item labelled `label` and returns the actions recorded meanwhile.
   std::vector<UiAction> click_on(std::string_view label) {
     screen_text();

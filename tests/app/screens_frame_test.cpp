@@ -52,7 +52,8 @@ TEST_F(WindowFrame, HeaderShowsTitleLogoAndTheSettingsToggle) {
     float logo;
   };
   for (const Case c : {Case{196.0f, 170.0f}, Case{150.0f, 124.0f}}) {
-    const auto header = [&] { draw_header(*app_, ImVec2(0, 0), ImVec2(920, c.height)); };
+    std::optional<UiAction> action;
+    const auto header = [&] { draw_header(*app_, ImVec2(0, 0), ImVec2(920, c.height), action); };
     EXPECT_TRUE(in_order(draw(header), {"ZENTHOR LAUNCHER", "Settings"}));
     const TexturedExtent logo = textured_extent(theme_textures().logo);
     EXPECT_NEAR(logo.max.x - logo.min.x, c.logo, 0.01f) << c.height;
@@ -68,11 +69,17 @@ TEST_F(WindowFrame, HeaderShowsTitleLogoAndTheSettingsToggle) {
 }
 
 TEST_F(WindowFrame, TheSettingsToggleOpensAndClosesThePanel) {
-  const auto header = [&] { draw_header(*app_, ImVec2(0, 0), ImVec2(920, 196)); };
+  std::optional<UiAction> action;
+  const auto header = [&] { draw_header(*app_, ImVec2(0, 0), ImVec2(920, 196), action); };
   state().settings_open = false;
   click("Settings", header);
+  ASSERT_EQ(action, UiAction{UiAction::OpenSettings{}});
+  app_->apply(*action);
   EXPECT_TRUE(state().settings_open);
+  action.reset();
   click("Settings", header);
+  ASSERT_EQ(action, UiAction{UiAction::CloseSettings{}});
+  app_->apply(*action);
   EXPECT_FALSE(state().settings_open);
 }
 

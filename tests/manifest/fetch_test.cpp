@@ -28,30 +28,25 @@ std::string list_json(const std::string& mirror, const std::string& extra = "") 
          std::string(64, 'C') + R"("}])" + extra + "}";
 }
 
-// Each test gets a throwaway profile and the launcher's own client profile back afterwards.
+// Each test gets a throwaway profile and its own copy of the launcher's client profile.
 class FetchTest : public ::testing::Test {
  protected:
-  ~FetchTest() override { reset_http_profile(); }
+  void trust_test_ca() { http_.extra_ca_pem = test::test_certificates().ca_pem; }
 
-  static void trust_test_ca() {
-    HttpClientProfile profile = current_http_profile();
-    profile.extra_ca_pem = test::test_certificates().ca_pem;
-    set_http_profile_for_tests(profile);
-  }
-
-  static std::string error_of(const std::string& url) {
-    auto manifest = fetch_manifest(url);
+  std::string error_of(const std::string& url) {
+    auto manifest = fetch_manifest(url, http_);
     if (manifest) return "(fetched)";
     return manifest.error().to_string();
   }
 
   test::TempProfile profile_;
+  HttpClientProfile http_ = launcher_http_profile();
 };
 
 TEST_F(FetchTest, FetchesAndChecksAListOverHttp) {
   HttpServer server;
   server.serve("/manifest.json", list_json("http://127.0.0.1:1/files"), "application/json");
-  auto manifest = fetch_manifest(server.url("/manifest.json"));
+  auto manifest = fetch_manifest(server.url("/manifest.json"), http_);
   ASSERT_TRUE(manifest) << manifest.error().to_string();
   EXPECT_EQ(manifest->name, "VELMORA Zenthor");
   EXPECT_EQ(manifest->files[0].sha256, std::string(64, 'c'));
@@ -65,9 +60,9 @@ TEST_F(FetchTest, TrailingSlashIsDroppedAndQueryIsSentAsWritten) {
                   target = request.target;
                   response.set_content(list_json("http://127.0.0.1:1/files"), "application/json");
                 });
-  ASSERT_TRUE(fetch_manifest(server.url("/manifest.json//")));
+  ASSERT_TRUE(fetch_manifest(server.url("/manifest.json//"), http_));
   EXPECT_EQ(target, "/manifest.json");
-  ASSERT_TRUE(fetch_manifest(server.url("/manifest.json?v=2&x")));
+  ASSERT_TRUE(fetch_manifest(server.url("/manifest.json?v=2&x"), http_));
   EXPECT_EQ(target, "/manifest.json?v=2&x");
 }
 
@@ -86,7 +81,7 @@ TEST_F(FetchTest, OnlyStatus200Counts) {
         << "the message is the whole error";
   }
   const std::string url = server.url("/moved.json");
-  auto moved = fetch_manifest(url);
+  auto moved = fetch_manifest(url, http_);
   ASSERT_FALSE(moved);
   EXPECT_EQ(moved.error().to_string(), "GET " + url + " returned HTTP 301");
   EXPECT_TRUE(moved.error().contexts().empty());
@@ -100,7 +95,7 @@ TEST_F(FetchTest, BodyLimitIsTenMebibytes) {
   std::string exact = list_json("http://127.0.0.1:1/files");
   exact.append(kLimit - exact.size(), ' ');
   server.serve("/exact.json", exact, "application/json");
-  auto manifest = fetch_manifest(server.url("/exact.json"));
+  auto manifest = fetch_manifest(server.url("/exact.json"), http_);
   EXPECT_TRUE(manifest) << manifest.error().to_string();
 
   server.serve("/over.json", exact + " ", "application/json");
@@ -135,10 +130,8 @@ TEST_F(FetchTest, StalledHostsAreCutByTheIdleTimeout) {
                                             return false;
                                           });
   });
-  HttpClientProfile short_idle = current_http_profile();
   // Long enough for a slow (sanitized) server to send its headers, short enough for a test.
-  short_idle.idle_timeout = std::chrono::milliseconds(1500);
-  set_http_profile_for_tests(short_idle);
+  http_.idle_timeout = std::chrono::milliseconds(1500);
 
   const std::string silent = server.url("/silent.json");
   EXPECT_EQ(error_of(silent), "GET " + silent + ": no data received for 1500 ms");
@@ -154,7 +147,7 @@ TEST_F(FetchTest, HttpsIsTrustedThroughTheTestCaOnly) {
   EXPECT_TRUE(refused.starts_with("GET " + url + ": ")) << refused;
 
   trust_test_ca();
-  auto manifest = fetch_manifest(url);
+  auto manifest = fetch_manifest(url, http_);
   ASSERT_TRUE(manifest) << manifest.error().to_string();
 }
 
@@ -168,13 +161,13 @@ TEST_F(FetchTest, PublicListMustUsePublicHttpsMirrors) {
   server.serve("/localhost-mirror.json", list_json("https://localhost/files"));
   const std::string base = "https://localhost:" + std::to_string(server.port());
 
-  auto manifest = fetch_manifest(base + "/public.json");
+  auto manifest = fetch_manifest(base + "/public.json", http_);
   ASSERT_TRUE(manifest) << manifest.error().to_string();
   EXPECT_EQ(error_of(base + "/loopback-mirror.json"), "public file downloads require HTTPS");
   EXPECT_EQ(error_of(base + "/localhost-mirror.json"),
             "public manifest cannot use a loopback download");
   // The same loopback mirror is fine in a list fetched from the loopback address.
-  EXPECT_TRUE(fetch_manifest(server.url("/loopback-mirror.json")));
+  EXPECT_TRUE(fetch_manifest(server.url("/loopback-mirror.json"), http_));
 }
 
 TEST_F(FetchTest, PlainHttpToAHostNameIsRefusedBeforeAnyRequest) {
@@ -212,9 +205,9 @@ TEST_F(FetchTest, LocalListsByPathAndFileUrl) {
                                    R"(,"cod4x":{"url":"http://127.0.0.1:1/cod4x.exe","size":1,)"
                                    R"("sha256":")" +
                                        kDigest + R"("})"));
-  auto by_path = fetch_manifest(file.string());
+  auto by_path = fetch_manifest(file.string(), http_);
   ASSERT_TRUE(by_path) << by_path.error().to_string();
-  auto by_url = fetch_manifest("file://" + file.string());
+  auto by_url = fetch_manifest("file://" + file.string(), http_);
   ASSERT_TRUE(by_url) << by_url.error().to_string();
   EXPECT_EQ(*by_path, *by_url);
 
@@ -227,7 +220,7 @@ TEST_F(FetchTest, SavedCopyIsUsedForTheExactUrlOnly) {
   HttpServer server;
   server.serve("/manifest.json", list_json("http://127.0.0.1:1/files"));
   const std::string url = server.url("/manifest.json");
-  auto manifest = fetch_manifest(url);
+  auto manifest = fetch_manifest(url, http_);
   ASSERT_TRUE(manifest);
   EXPECT_FALSE(load_manifest_cache(url)) << "nothing saved yet";
 
@@ -237,7 +230,7 @@ TEST_F(FetchTest, SavedCopyIsUsedForTheExactUrlOnly) {
   EXPECT_EQ(test::read_file_text(cache), CachedManifest::to_json(url, *manifest));
 
   server.stop();  // the host goes down
-  EXPECT_FALSE(fetch_manifest(url));
+  EXPECT_FALSE(fetch_manifest(url, http_));
   auto saved = load_manifest_cache(url);
   ASSERT_TRUE(saved);
   EXPECT_EQ(*saved, *manifest);

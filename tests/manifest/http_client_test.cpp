@@ -35,26 +35,17 @@ Result<Response> fetch(HttpClient& client, const std::string& url,
 }
 
 HttpClientProfile profile_trusting_test_ca() {
-  HttpClientProfile profile = current_http_profile();
+  HttpClientProfile profile = launcher_http_profile();
   profile.extra_ca_pem = test::test_certificates().ca_pem;
   return profile;
 }
 
 TEST(HttpClientProfileTest, DefaultsAreTheLaunchersOwn) {
-  const HttpClientProfile profile = current_http_profile();
+  const HttpClientProfile profile = launcher_http_profile();
   EXPECT_EQ(profile.user_agent, "ZenthorLauncher/0.3.6");
   EXPECT_EQ(profile.connect_timeout, std::chrono::seconds(15));
   EXPECT_EQ(profile.idle_timeout, std::chrono::seconds(60));
   EXPECT_TRUE(profile.extra_ca_pem.empty());
-}
-
-TEST(HttpClientProfileTest, TestProfileReplacesAndResets) {
-  HttpClientProfile shorter = current_http_profile();
-  shorter.idle_timeout = std::chrono::milliseconds(250);
-  set_http_profile_for_tests(shorter);
-  EXPECT_EQ(current_http_profile().idle_timeout, std::chrono::milliseconds(250));
-  reset_http_profile();
-  EXPECT_EQ(current_http_profile().idle_timeout, std::chrono::seconds(60));
 }
 
 TEST(HttpClientTest, GetsBodyAndSendsUserAgentAndHeaders) {
@@ -66,7 +57,7 @@ TEST(HttpClientTest, GetsBodyAndSendsUserAgentAndHeaders) {
     range = request.get_header_value("Range");
     response.set_content("0123456789", "application/octet-stream");
   });
-  HttpClient client = http_client();
+  HttpClient client(launcher_http_profile());
   auto response = fetch(client, server.url("/file.bin"), {{"Range", "bytes=4-"}});
   ASSERT_TRUE(response) << response.error().to_string();
   EXPECT_EQ(response->status, 206);
@@ -91,7 +82,7 @@ TEST(HttpClientTest, EveryStatusIsHandedBackAndRedirectsAreNotFollowed) {
     response.status = 500;
     response.set_content("broken", "text/plain");
   });
-  HttpClient client = http_client();
+  HttpClient client(launcher_http_profile());
 
   auto moved = fetch(client, server.url("/moved"));
   ASSERT_TRUE(moved) << moved.error().to_string();
@@ -111,7 +102,7 @@ TEST(HttpClientTest, EveryStatusIsHandedBackAndRedirectsAreNotFollowed) {
 TEST(HttpClientTest, StatusCallbackCanStopBeforeTheBody) {
   HttpServer server;
   server.serve("/big", std::string(1 << 20, 'x'));
-  HttpClient client = http_client();
+  HttpClient client(launcher_http_profile());
   HttpRequest request;
   request.url = server.url("/big");
   long seen = 0;
@@ -134,7 +125,7 @@ TEST(HttpClientTest, StatusCallbackCanStopBeforeTheBody) {
 TEST(HttpClientTest, BodyCallbackCanAbort) {
   HttpServer server;
   server.serve("/big", std::string(1 << 20, 'x'));
-  HttpClient client = http_client();
+  HttpClient client(launcher_http_profile());
   HttpRequest request;
   request.url = server.url("/big");
   request.on_body = [](std::string_view) { return false; };
@@ -153,7 +144,7 @@ TEST(HttpClientTest, HttpsIsTrustedOnlyThroughTheGivenCa) {
   EXPECT_EQ(trusted->status, 200);
   EXPECT_EQ(trusted->body, "{}");
 
-  HttpClient plain = http_client();
+  HttpClient plain(launcher_http_profile());
   auto refused = fetch(plain, server.url("/manifest.json"));
   ASSERT_FALSE(refused);
   EXPECT_NE(refused.error().to_string().find("certificate"), std::string::npos)
@@ -164,7 +155,7 @@ TEST(HttpClientTest, HttpsIsTrustedOnlyThroughTheGivenCa) {
 TEST(HttpClientTest, UnreadableExtraCaIsAnErrorNotAnOpenDoor) {
   HttpServer server(HttpServer::Scheme::Https);
   server.serve("/manifest.json", "{}");
-  HttpClientProfile profile = current_http_profile();
+  HttpClientProfile profile = launcher_http_profile();
   profile.extra_ca_pem = "not a certificate";
   HttpClient client(profile);
   auto refused = fetch(client, server.url("/manifest.json"));
@@ -183,7 +174,7 @@ TEST(HttpClientTest, IdleTimeoutEndsAStalledBody) {
                                             return false;
                                           });
   });
-  HttpClientProfile profile = current_http_profile();
+  HttpClientProfile profile = launcher_http_profile();
   profile.idle_timeout = std::chrono::milliseconds(300);
   HttpClient client(profile);
   auto response = fetch(client, server.url("/stall"));
@@ -197,7 +188,7 @@ TEST(HttpClientTest, IdleTimeoutAlsoCoversAMissingAnswer) {
     server.stall_until_stopped();
     response.set_content("late", "text/plain");
   });
-  HttpClientProfile profile = current_http_profile();
+  HttpClientProfile profile = launcher_http_profile();
   profile.idle_timeout = std::chrono::milliseconds(300);
   HttpClient client(profile);
   auto response = fetch(client, server.url("/silent"));
@@ -216,7 +207,7 @@ TEST(HttpClientTest, CancelEndsAStalledTransfer) {
                                             return false;
                                           });
   });
-  HttpClient client = http_client();
+  HttpClient client(launcher_http_profile());
   HttpRequest request;
   request.url = server.url("/stall");
   request.cancel = &cancel;
@@ -230,7 +221,7 @@ TEST(HttpClientTest, CancelEndsAStalledTransfer) {
 }
 
 TEST(HttpClientTest, OnlyHttpAndHttpsAreSpoken) {
-  HttpClient client = http_client();
+  HttpClient client(launcher_http_profile());
   auto status = fetch(client, "ftp://127.0.0.1:1/file");
   ASSERT_FALSE(status);
   auto file = fetch(client, "file:///etc/hostname");
@@ -243,7 +234,7 @@ TEST(HttpClientTest, ConnectionRefusedIsATransportError) {
     HttpServer server;
     port = server.port();
   }
-  HttpClient client = http_client();
+  HttpClient client(launcher_http_profile());
   auto status = fetch(client, "http://127.0.0.1:" + std::to_string(port) + "/x");
   ASSERT_FALSE(status);
   EXPECT_FALSE(status.error().to_string().empty());

@@ -86,10 +86,12 @@ TEST_P(DownloadCrash, KilledMidTransferLeavesTheDestinationAndResumes) {
 
   // The next run, at full speed.
   server.put(kPath, big);
-  start_download_run(
-      DownloadRequest{
-          .jobs = {job}, .mirrors = {server.base_url()}, .dest_dir = dest, .workers = 1},
-      std::move(channel.first), cancel);
+  start_download_run(DownloadRequest{.jobs = {job},
+                                     .mirrors = {server.base_url()},
+                                     .dest_dir = dest,
+                                     .workers = 1,
+                                     .http = http},
+                     std::move(channel.first), cancel);
   std::vector<DownloadEvent> events;
   ASSERT_TRUE(test::eventually([&] {
     while (auto event = channel.second.try_recv()) events.push_back(std::move(*event));

@@ -73,26 +73,24 @@ inline bool eventually(const std::function<bool()>& condition,
 
 class DownloadFixture : public ::testing::Test {
  protected:
-  DownloadFixture() {
-    // Short enough that a stalled test ends soon, long enough for a loaded machine.
-    set_http_profile_for_tests({.user_agent = "zenthor-tests",
-                                .connect_timeout = std::chrono::seconds(10),
-                                .idle_timeout = std::chrono::seconds(20),
-                                .extra_ca_pem = {}});
-  }
-  ~DownloadFixture() override { reset_http_profile(); }
+  // Short enough that a stalled test ends soon, long enough for a loaded machine.
+  HttpClientProfile http{.user_agent = "zenthor-tests",
+                         .connect_timeout = std::chrono::seconds(10),
+                         .idle_timeout = std::chrono::seconds(20),
+                         .extra_ca_pem = {}};
 
   DownloadContext context_for(std::vector<std::string> mirrors, bool executable = false) {
     return DownloadContext{.dest_dir = dest,
                            .mirrors = std::move(mirrors),
                            .executable = executable,
                            .cancel = cancel,
-                           .events = channel.first};
+                           .events = channel.first,
+                           .http = http};
   }
 
   Result<std::string> fetch(const FileEntry& job, std::vector<std::string> mirrors,
                             bool executable = false) {
-    HttpClient client = http_client();
+    HttpClient client(http);
     return download_one(context_for(std::move(mirrors), executable), client, job);
   }
 

@@ -122,10 +122,7 @@ class DownloadOneMirror : public test::DownloadFixture,
 TEST_P(DownloadOneMirror, ReplacesTheDestinationOnlyWithAVerifiedFile) {
   const MirrorCase& c = GetParam();
   if (c.served.behaviour == MirrorBehaviour::Stall) {
-    set_http_profile_for_tests({.user_agent = "zenthor-tests",
-                                .connect_timeout = std::chrono::seconds(10),
-                                .idle_timeout = std::chrono::seconds(1),
-                                .extra_ca_pem = {}});
+    http.idle_timeout = std::chrono::seconds(1);
   }
   server.put(kPath, c.served);
   test::write_file(destination(kPath), "old contents");

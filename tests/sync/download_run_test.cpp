@@ -37,7 +37,8 @@ class DownloadRun : public test::DownloadFixture {
     start_download_run(DownloadRequest{.jobs = std::move(jobs),
                                        .mirrors = {server.base_url()},
                                        .dest_dir = dest,
-                                       .workers = workers},
+                                       .workers = workers,
+                                       .http = http},
                        std::move(channel.first), cancel);
   }
 
@@ -191,7 +192,7 @@ TEST_F(DownloadRun, SingleProgramWithADigestInCapitals) {
   fs::path folder = profile.root() / "downloads" / "cod4x";
 
   auto where = download_single(server.base_url() + "/files/cod4x/Setup.EXE", upper, program.size(),
-                               folder, std::move(channel.first), cancel);
+                               folder, http, std::move(channel.first), cancel);
 
   ASSERT_TRUE(where.has_value()) << where.error().to_string();
   EXPECT_EQ(*where, folder / "Setup.EXE");
@@ -206,7 +207,7 @@ TEST_F(DownloadRun, SingleProgramWithADigestInCapitals) {
 TEST_F(DownloadRun, SingleProgramRefusedBeforeAnyThreadStarts) {
   fs::path folder = profile.root() / "downloads";
   auto where = download_single(server.base_url() + "/files/", std::string(64, 'a'), 10, folder,
-                               std::move(channel.first), cancel);
+                               http, std::move(channel.first), cancel);
   ASSERT_FALSE(where.has_value());
   EXPECT_TRUE(channel.second.disconnected());
   EXPECT_TRUE(server.requests().empty());

@@ -6,15 +6,16 @@ namespace zenthor::platform {
 
 namespace {
 
-// The sonames the build was made against: a library with another soname has another ABI.
+// The sonames the build was made against (set by the build): a library with another soname has
+// another ABI.
 const char* soname(SystemLibrary which) {
   switch (which) {
     case SystemLibrary::Curl:
-      return "libcurl.so.4";
+      return ZENTHOR_CURL_SONAME;
     case SystemLibrary::Crypto:
-      return "libcrypto.so.3";
+      return ZENTHOR_CRYPTO_SONAME;
     case SystemLibrary::Ssl:
-      return "libssl.so.3";
+      return ZENTHOR_SSL_SONAME;
   }
   return "";
 }

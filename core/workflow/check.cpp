@@ -1,4 +1,4 @@
-#include "app/core/jobs/check_job.hpp"
+#include "core/workflow/check.hpp"
 
 #include <exception>
 #include <thread>
@@ -7,7 +7,9 @@
 #include "core/foundation/app_paths.hpp"
 #include "core/foundation/file_io.hpp"
 #include "core/foundation/log.hpp"
+#include "core/game/mod_base.hpp"
 #include "core/manifest/fetch.hpp"
+#include "core/manifest/rules.hpp"
 #include "core/platform/thread_priority.hpp"
 #include "core/sync/server_refresh.hpp"
 
@@ -22,8 +24,8 @@ struct LoadedList {
 
 // The file list from its URL, else the copy saved for exactly that URL. The error is the
 // user-facing failure message.
-Result<LoadedList> load_file_list(const std::string& url) {
-  auto fetched = fetch_manifest(url);
+Result<LoadedList> load_file_list(const std::string& url, const HttpClientProfile& http) {
+  auto fetched = fetch_manifest(url, http);
   if (fetched) {
     save_manifest_cache(url, *fetched);
     return LoadedList{std::move(*fetched), std::nullopt};
@@ -31,16 +33,34 @@ Result<LoadedList> load_file_list(const std::string& url) {
   const std::string cause = fetched.error().to_string();
   auto saved = load_manifest_cache(url);
   if (!saved) return fail("Could not load the file list from " + url + ": " + cause);
-  log_line("file host unreachable (" + cause + "), using the saved list from " + saved->built_at);
-  std::string note = "Could not reach the file host. Using the file list saved on " +
-                     offline_date(saved->built_at) + ".";
+
+  const std::string date = offline_date(saved->built_at);
+  std::string note;
+  if (auto local = local_file_list_path(url)) {
+    // A host's own list that did not load (a hand edit gone wrong) is not an unreachable host.
+    log_line("could not read the file list " + local->string() + " (" + cause +
+             "), using the saved list from " + saved->built_at);
+    note = "Could not read the file list " + local->string() + " (" + cause +
+           "). Using the file list saved on " + date + ".";
+  } else {
+    log_line("file host unreachable (" + cause + "), using the saved list from " + saved->built_at);
+    note = "Could not reach the file host. Using the file list saved on " + date + ".";
+  }
   return LoadedList{std::move(*saved), std::move(note)};
 }
 
 // Rebuilds the list from a local server folder when there is one; true when it was rebuilt.
-// Failures are logged and the list stays as it was.
-bool refresh_file_list(const std::string& url, Manifest& manifest, HashCache& cache) {
+// Failures are logged and the list stays as it was. The rebuilt list is written back over a
+// local list file only when that file is where this list came from: a saved copy that stood in
+// for a broken file must never overwrite the host's file.
+bool refresh_file_list(const std::string& url, bool loaded_from_url, Manifest& manifest,
+                       HashCache& cache) {
   auto refreshed = refresh_from_server_folder(manifest, cache);
+  if (refreshed && *refreshed) {
+    if (auto valid = check_manifest(**refreshed); !valid) {
+      refreshed = fail(std::move(valid.error()).context("rebuilt file list"));
+    }
+  }
   if (!refreshed) {
     log_line("could not refresh the file list from the server folder: " +
              refreshed.error().to_string());
@@ -51,7 +71,7 @@ bool refresh_file_list(const std::string& url, Manifest& manifest, HashCache& ca
   Manifest rebuilt = std::move(**refreshed);
   log_line("file list refreshed from the server folder: " + std::to_string(rebuilt.files.size()) +
            " files");
-  if (auto path = local_file_list_path(url)) {
+  if (auto path = local_file_list_path(url); path && loaded_from_url) {
     if (auto written = write_atomic(*path, rebuilt.to_json_indented()); written) {
       log_line("wrote the refreshed list to " + path->string());
     } else {
@@ -64,15 +84,15 @@ bool refresh_file_list(const std::string& url, Manifest& manifest, HashCache& ca
   return true;
 }
 
-CheckMessage check(const std::string& url, const std::filesystem::path& files_root,
-                   HashCache& cache) {
-  auto loaded = load_file_list(url);
+CheckMessage check(const CheckJob& job, HashCache& cache) {
+  auto loaded = load_file_list(job.manifest_url, job.http);
   if (!loaded) return CheckFailure{loaded.error().cause(), std::move(cache)};
   Manifest manifest = std::move(loaded->manifest);
 
-  const bool refreshed = refresh_file_list(url, manifest, cache);
+  const bool from_url = !loaded->offline_note.has_value();
+  const bool refreshed = refresh_file_list(job.manifest_url, from_url, manifest, cache);
 
-  auto plan = scan_and_plan(manifest, files_root, cache);
+  auto plan = scan_and_plan(manifest, job.files_root, cache);
   if (!plan) {
     return CheckFailure{"Could not check your files: " + plan.error().to_string(),
                         std::move(cache)};
@@ -86,16 +106,38 @@ CheckMessage check(const std::string& url, const std::filesystem::path& files_ro
                       std::move(loaded->offline_note), refreshed};
 }
 
+void log_result(const CheckMessage& message) {
+  if (const auto* failure = std::get_if<CheckFailure>(&message)) {
+    log_line("check failed: " + failure->message);
+    return;
+  }
+  const auto& outcome = std::get<CheckOutcome>(message);
+  log_line("check: " + std::to_string(outcome.plan.up_to_date) + " up to date, " +
+           std::to_string(outcome.plan.to_download.size()) + " to download, " +
+           std::to_string(outcome.plan.strays.size()) + " strays" +
+           (outcome.offline_note ? " (offline)" : ""));
+}
+
 }  // namespace
+
+std::filesystem::path files_root_for(const std::filesystem::path& game_dir) {
+  std::filesystem::path root = mod_base_dir(game_dir);
+  if (root != game_dir) log_line("game folder is read-only, files go to " + root.string());
+  return root;
+}
 
 CheckMessage run_check(CheckJob job) {
   // Every path answers once with the cache, even one where a library call threw.
-  try {
-    return check(job.manifest_url, job.files_root, job.hash_cache);
-  } catch (const std::exception& error) {
-    return CheckFailure{std::string("Could not check your files: ") + error.what(),
-                        std::move(job.hash_cache)};
-  }
+  CheckMessage message = [&]() -> CheckMessage {
+    try {
+      return check(job, job.hash_cache);
+    } catch (const std::exception& error) {
+      return CheckFailure{std::string("Could not check your files: ") + error.what(),
+                          std::move(job.hash_cache)};
+    }
+  }();
+  log_result(message);
+  return message;
 }
 
 void start_check_job(CheckJob job, Sender<CheckMessage> results) {

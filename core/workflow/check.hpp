@@ -4,9 +4,10 @@
 #include <string>
 #include <string_view>
 
-#include "app/core/jobs/check_outcome.hpp"
 #include "core/foundation/channel.hpp"
+#include "core/manifest/http_client.hpp"
 #include "core/sync/hash_cache.hpp"
+#include "core/workflow/check_outcome.hpp"
 
 namespace zenthor {
 
@@ -15,12 +16,18 @@ struct CheckJob {
   std::string manifest_url;  // the effective file list URL
   std::filesystem::path files_root;
   HashCache hash_cache;
+  HttpClientProfile http = launcher_http_profile();
 };
+
+// Where the game's files go for `game_dir`: the game folder itself, or the per-user game data
+// folder when the game folder is read-only (said in the log).
+std::filesystem::path files_root_for(const std::filesystem::path& game_dir);
 
 // The whole check, on the calling thread: fetch the file list (or fall back to the list saved
 // for the same URL, with an offline note), refresh it from a local server folder, scan the files
 // under the files root through the hash cache and save the cache when it changed. Writes its
-// log lines; never throws; always returns exactly one message carrying the hash cache.
+// log lines, the result's ("check: … up to date, …" or "check failed: …") included; never
+// throws; always returns exactly one message carrying the hash cache.
 CheckMessage run_check(CheckJob job);
 
 // Starts run_check on a thread of its own at below-normal priority; its message goes to
