@@ -50,8 +50,8 @@ class TrackingIterator {
   const char** furthest_;
 };
 
-// " at line L column C" for the character just before `end`.
-std::string position(std::string_view text, const char* end) {
+// "{what} at line L column C" for the character just before `end`.
+std::string message_at(std::string_view what, std::string_view text, const char* end) {
   std::size_t line = 1;
   const char* line_start = text.data();
   for (const char* p = text.data(); p < end; ++p) {
@@ -60,7 +60,7 @@ std::string position(std::string_view text, const char* end) {
       line_start = p + 1;
     }
   }
-  return fmt::format(" at line {} column {}", line, end - line_start);
+  return fmt::format("{} at line {} column {}", what, line, end - line_start);
 }
 
 class Driver final : public nlohmann::json_sax<nlohmann::json> {
@@ -120,9 +120,8 @@ class Driver final : public nlohmann::json_sax<nlohmann::json> {
 
   bool start_object(std::size_t) override {
     if (!enter()) return false;
-    if (skip_depth_ > 0) return ++skip_depth_, true;
-    ValueSink* sink = next_sink();
-    if (sink == nullptr) return skip_depth_ = 1, true;
+    ValueSink* sink = nullptr;
+    if (skip_open(sink)) return true;
     auto object = sink->object();
     if (!object) return fail(object.error().cause());
     frames_.emplace_back(std::move(*object), nullptr, keys_.size());
@@ -141,7 +140,7 @@ class Driver final : public nlohmann::json_sax<nlohmann::json> {
 
   bool end_object() override {
     --depth_;
-    if (skip_depth_ > 0) return --skip_depth_, true;
+    if (skip_close()) return true;
     Frame& frame = frames_.back();
     if (!check(frame.object->finish())) return false;
     keys_.resize(frame.first_key);
@@ -151,9 +150,8 @@ class Driver final : public nlohmann::json_sax<nlohmann::json> {
 
   bool start_array(std::size_t) override {
     if (!enter()) return false;
-    if (skip_depth_ > 0) return ++skip_depth_, true;
-    ValueSink* sink = next_sink();
-    if (sink == nullptr) return skip_depth_ = 1, true;
+    ValueSink* sink = nullptr;
+    if (skip_open(sink)) return true;
     auto array = sink->array();
     if (!array) return fail(array.error().cause());
     frames_.emplace_back(nullptr, std::move(*array), keys_.size());
@@ -162,7 +160,7 @@ class Driver final : public nlohmann::json_sax<nlohmann::json> {
 
   bool end_array() override {
     --depth_;
-    if (skip_depth_ > 0) return --skip_depth_, true;
+    if (skip_close()) return true;
     frames_.pop_back();
     return true;
   }
@@ -175,13 +173,6 @@ class Driver final : public nlohmann::json_sax<nlohmann::json> {
       what.remove_prefix(close + 2);
     }
     message_ = std::string(what);
-    return false;
-  }
-
-  // Our own errors carry the position the parser had reached.
-  bool fail(std::string_view what) { return fail_at(what, cursor); }
-  bool fail_at(std::string_view what, const char* end) {
-    message_ = std::string(what) + position(text_, end);
     return false;
   }
 
@@ -206,11 +197,36 @@ class Driver final : public nlohmann::json_sax<nlohmann::json> {
     return sink == nullptr || check(sink->number(value));
   }
 
+  // Our own errors carry the position the parser had reached.
+  bool fail(std::string_view what) {
+    message_ = message_at(what, text_, cursor);
+    return false;
+  }
+
   bool check(const Status& status) { return status ? true : fail(status.error().cause()); }
 
   // Counts one more open container against the depth limit.
   bool enter() {
     if (++depth_ > kMaxDepth) return fail("recursion limit exceeded");
+    return true;
+  }
+
+  // Counts a container opening inside a skipped value, or starts skipping one that opens
+  // where nothing reads it; false when the container is to be read. `sink` is where it goes.
+  bool skip_open(ValueSink*& sink) {
+    if (skip_depth_ > 0) {
+      ++skip_depth_;
+      return true;
+    }
+    sink = next_sink();
+    if (sink == nullptr) skip_depth_ = 1;
+    return sink == nullptr;
+  }
+
+  // Counts a container closing inside a skipped value; false when the container was read.
+  bool skip_close() {
+    if (skip_depth_ == 0) return false;
+    --skip_depth_;  // back to 0 with the skipped value's own closing bracket
     return true;
   }
 
@@ -275,13 +291,12 @@ Error ValueSink::wrong_type(std::string_view found) const {
 }
 
 Status read(std::string_view bytes, ValueSink& root) {
-  Driver driver(bytes, root);
-  driver.cursor = bytes.data();
   // The parser would skip a byte order mark; JSON text has none.
   if (bytes.starts_with("\xEF\xBB\xBF")) {
-    driver.fail_at("unexpected byte order mark", bytes.data() + 1);
-    return fail(driver.message());
+    return fail(message_at("unexpected byte order mark", bytes, bytes.data() + 1));
   }
+  Driver driver(bytes, root);
+  driver.cursor = bytes.data();
   const TrackingIterator first(bytes.data(), &driver.cursor);
   const TrackingIterator last(bytes.data() + bytes.size(), &driver.cursor);
   bool ok = false;
@@ -294,8 +309,7 @@ Status read(std::string_view bytes, ValueSink& root) {
   // The parser takes a NUL byte for the end of the input. No NUL can be part of a value that
   // parsed, so one here lies after the value.
   if (const void* nul = std::memchr(bytes.data(), '\0', bytes.size()); nul != nullptr) {
-    driver.fail_at("trailing characters", static_cast<const char*>(nul) + 1);
-    return fail(driver.message());
+    return fail(message_at("trailing characters", bytes, static_cast<const char*>(nul) + 1));
   }
   return {};
 }

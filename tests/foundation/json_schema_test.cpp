@@ -171,6 +171,10 @@ TEST(JsonWriter, BothLayoutsAndWhatIsLeftOut) {
   EXPECT_EQ(json::write(sample, json::Layout::Compact),
             R"({"count":3,"stamp":340282366920938463463374607431768211455,"small":7,)"
             R"("parts":[{"label":"a","spare":true},{"label":"b"}]})");
+  auto again = json::read_as<Sample>(json::write(sample, json::Layout::Compact));
+  ASSERT_TRUE(again) << again.error().to_string();
+  EXPECT_EQ(*again, sample);
+
   sample.parts.clear();
   sample.main = Part{"m", false};
   EXPECT_EQ(json::write(sample, json::Layout::Indented), R"({
