@@ -1,19 +1,19 @@
 #include "core/foundation/settings.hpp"
 
 #include <algorithm>
-
-#include <nlohmann/json.hpp>
+#include <exception>
+#include <string>
+#include <string_view>
+#include <tuple>
 
 #include "core/foundation/app_paths.hpp"
 #include "core/foundation/file_io.hpp"
-#include "core/foundation/strict_json.hpp"
+#include "core/foundation/json_schema.hpp"
 #include "core/foundation/unicode_text.hpp"
 
 namespace zenthor {
 
 namespace {
-
-using nlohmann::json;
 
 constexpr const char* kDefaultManifestUrl = "http://127.0.0.1:28980/manifest.json";
 constexpr std::size_t kMaxWorkers = 16;
@@ -30,97 +30,54 @@ const char* after_launch_name(AfterLaunch choice) {
   return "hide";
 }
 
-// Readers for one key each: true when the key is absent (the default stays) or holds a value
-// of the right type; false fails the whole file.
-bool read_text(const json& object, const char* key, std::string& out) {
-  auto it = object.find(key);
-  if (it == object.end()) return true;
-  if (!it->is_string()) return false;
-  out = it->get<std::string>();
-  return true;
-}
-
-bool read_optional_text(const json& object, const char* key, std::optional<std::string>& out) {
-  auto it = object.find(key);
-  if (it == object.end() || it->is_null()) return true;
-  if (!it->is_string()) return false;
-  out = it->get<std::string>();
-  return true;
-}
-
-bool read_flag(const json& object, const char* key, bool& out) {
-  auto it = object.find(key);
-  if (it == object.end()) return true;
-  if (!it->is_boolean()) return false;
-  out = it->get<bool>();
-  return true;
-}
-
-// A whole number 0 or more. The library stores only non-negative integer text as unsigned;
-// fractions, exponents, "-0" and values past 64 bits come out as other kinds and fail.
-bool read_count(const json& object, const char* key, std::size_t& out) {
-  auto it = object.find(key);
-  if (it == object.end()) return true;
-  if (!it->is_number_unsigned()) return false;
-  out = it->get<std::size_t>();
-  return true;
-}
-
-bool read_text_list(const json& object, const char* key, std::vector<std::string>& out) {
-  auto it = object.find(key);
-  if (it == object.end()) return true;
-  if (!it->is_array()) return false;
-  std::vector<std::string> items;
-  for (const json& item : *it) {
-    if (!item.is_string()) return false;
-    items.push_back(item.get<std::string>());
-  }
-  out = std::move(items);
-  return true;
-}
-
-bool read_after_launch(const json& object, const char* key, AfterLaunch& out) {
-  auto it = object.find(key);
-  if (it == object.end()) return true;
-  if (!it->is_string()) return false;
-  const auto& name = it->get_ref<const std::string&>();
-  for (AfterLaunch choice : {AfterLaunch::Hide, AfterLaunch::Stay, AfterLaunch::Close}) {
-    if (name == after_launch_name(choice)) {
-      out = choice;
-      return true;
-    }
-  }
-  return false;
-}
-
-bool read_path(const json& object, const char* key, std::optional<std::filesystem::path>& out) {
-  std::optional<std::string> text;
-  if (!read_optional_text(object, key, text)) return false;
-  if (text) out = std::filesystem::path(*text);
-  return true;
-}
-
 }  // namespace
 
-std::optional<Settings> Settings::from_json(std::string_view text) {
-  auto parsed = parse_strict_json(text);
-  if (!parsed || !parsed->is_object()) return std::nullopt;
-  const json& object = *parsed;
+// Written as its lower-case name; any other text is refused.
+template <>
+struct json::Value<AfterLaunch> {
+  static std::string expected() { return "one of `hide`, `stay`, `close`"; }
+  static Status read_string(AfterLaunch& out, std::string_view name) {
+    for (AfterLaunch choice : {AfterLaunch::Hide, AfterLaunch::Stay, AfterLaunch::Close}) {
+      if (name == after_launch_name(choice)) {
+        out = choice;
+        return {};
+      }
+    }
+    return fail("invalid value: string `" + std::string(name) + "`, expected " + expected());
+  }
+  static void write(json::Writer& w, AfterLaunch choice) { w.string(after_launch_name(choice)); }
+};
 
+// Every key may be absent and then keeps its default; rows in the order on disk.
+template <>
+struct json::Record<Settings> {
+  static constexpr std::string_view name = "Settings";
+  static constexpr std::tuple fields{
+      json::optional_field("game_dir", &Settings::game_dir),
+      json::optional_field("manifest_url", &Settings::manifest_url),
+      json::optional_field("server_override", &Settings::server_override),
+      json::optional_field("workers", &Settings::workers),
+      json::optional_field("extra_launch_args", &Settings::extra_launch_args),
+      json::optional_field("runner", &Settings::runner),
+      json::optional_field("player_name", &Settings::player_name),
+      json::optional_field("extra_args_text", &Settings::extra_args_text),
+      json::optional_field("close_after_launch", &Settings::close_after_launch),
+      json::optional_field("after_launch", &Settings::after_launch),
+      json::optional_field("backup_dir", &Settings::backup_dir),
+      json::optional_field("include_extra_maps", &Settings::include_extra_maps),
+  };
+};
+
+template <>
+struct json::Record<SideConfig> {
+  static constexpr std::string_view name = "SideConfig";
+  static constexpr std::tuple fields{
+      json::optional_field("manifest_url", &SideConfig::manifest_url)};
+};
+
+std::optional<Settings> Settings::from_json(std::string_view text) {
   Settings settings;
-  const bool ok = read_path(object, "game_dir", settings.game_dir) &&
-                  read_text(object, "manifest_url", settings.manifest_url) &&
-                  read_optional_text(object, "server_override", settings.server_override) &&
-                  read_count(object, "workers", settings.workers) &&
-                  read_text_list(object, "extra_launch_args", settings.extra_launch_args) &&
-                  read_optional_text(object, "runner", settings.runner) &&
-                  read_text(object, "player_name", settings.player_name) &&
-                  read_text(object, "extra_args_text", settings.extra_args_text) &&
-                  read_flag(object, "close_after_launch", settings.close_after_launch) &&
-                  read_after_launch(object, "after_launch", settings.after_launch) &&
-                  read_text(object, "backup_dir", settings.backup_dir) &&
-                  read_flag(object, "include_extra_maps", settings.include_extra_maps);
-  if (!ok) return std::nullopt;
+  if (!json::read_into(text, settings)) return std::nullopt;
 
   // Files from before `after_launch` existed only had the flag; the key name in quotes
   // anywhere in the text means the newer form is present and wins.
@@ -137,24 +94,9 @@ Settings Settings::load() {
 }
 
 std::string Settings::to_json() const {
-  // Insertion order is the order on disk.
-  nlohmann::ordered_json object = nlohmann::ordered_json::object();
-  object["game_dir"] = game_dir ? nlohmann::ordered_json(game_dir->string()) : nullptr;
-  object["manifest_url"] = manifest_url;
-  object["server_override"] = server_override ? nlohmann::ordered_json(*server_override) : nullptr;
-  object["workers"] = workers;
-  object["extra_launch_args"] = nlohmann::ordered_json::array();
-  for (const auto& arg : extra_launch_args) object["extra_launch_args"].push_back(arg);
-  object["runner"] = runner ? nlohmann::ordered_json(*runner) : nullptr;
-  object["player_name"] = player_name;
-  object["extra_args_text"] = extra_args_text;
-  object["close_after_launch"] = close_after_launch;
-  object["after_launch"] = after_launch_name(after_launch);
-  object["backup_dir"] = backup_dir;
-  object["include_extra_maps"] = include_extra_maps;
   // Text that is not UTF-8 (never produced by loading) is written with U+FFFD in its place
   // rather than failing; save() refuses a game folder that is not UTF-8 before getting here.
-  return object.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+  return json::write(*this, json::Layout::Indented);
 }
 
 Status Settings::save() const {
@@ -180,10 +122,8 @@ SideConfig SideConfig::load() {
   if (!path) return {};
   auto text = read_file(*path);
   if (!text) return {};
-  auto parsed = parse_strict_json(*text);
-  if (!parsed || !parsed->is_object()) return {};
   SideConfig config;
-  if (!read_text(*parsed, "manifest_url", config.manifest_url)) return {};
+  if (!json::read_into(*text, config)) return {};
   return config;
 }
 

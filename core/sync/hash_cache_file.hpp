@@ -15,7 +15,8 @@ namespace zenthor {
 using CacheEntries = std::unordered_map<std::string, CacheEntry>;
 
 // The entries of a hash-cache.json text, or nothing when the text is not a valid cache (bad
-// JSON, text after the object, a missing member or a member of the wrong type).
+// JSON, text after the object, a key given twice, a missing member or a member of the wrong
+// type).
 std::optional<CacheEntries> parse_hash_cache(std::string_view text);
 
 // Compact JSON: no white space at all, entries in the map's iteration order.

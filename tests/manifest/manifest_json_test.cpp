@@ -140,6 +140,11 @@ TEST(ManifestReadTest, DuplicateAndMissingFieldsAtEveryLevel) {
                   .starts_with("duplicate field `files`"));
   EXPECT_TRUE(read_error(minimal_with(R"("size": 123,)", R"("size": 123, "size": 1,)"))
                   .starts_with("duplicate field `size`"));
+  // Keys of no meaning here too: a repeated key is refused wherever the reader looks.
+  EXPECT_TRUE(read_error(minimal_with(R"("format": 1,)", R"("format": 1, "x": 1, "x": 1,)"))
+                  .starts_with("duplicate field `x`"));
+  EXPECT_TRUE(read_error(minimal_with(R"("size": 123,)", R"("size": 123, "x": [], "x": [],)"))
+                  .starts_with("duplicate field `x`"));
   EXPECT_TRUE(read_error(minimal_with(R"("size": 123,)", "")).starts_with("missing field `size`"));
   EXPECT_TRUE(read_error(minimal_with(R"("name": "VELMORA Zenthor",)", ""))
                   .starts_with("missing field `name`"));

@@ -71,6 +71,10 @@ TEST_F(HashCacheFiles, DamagedOrForeignFilesGiveAnEmptyCleanCache) {
       {"sha256 as number", R"({"entries":{"a":{"size":1,"mtime_ns":2,"sha256":5}}})"},
       {"text after the object", R"({"entries":{}} x)"},
       {"second object", R"({"entries":{}}{})"},
+      {"entries member twice", R"({"entries":{},"entries":{"a":{)" + entry_ok + "}}}"},
+      {"key twice in entries", R"({"entries":{"a":{)" + entry_ok + R"(},"a":{)" + entry_ok + "}}}"},
+      {"member twice in an entry",
+       R"({"entries":{"a":{"size":1,"size":1,"mtime_ns":2,"sha256":"ab"}}})"},
       {"second good entry after a bad one",
        R"({"entries":{"a":{"size":1},"b":{)" + entry_ok + "}}}"},
   };
