@@ -515,9 +515,14 @@ TEST_F(ZenthorCli, ServeAnswersWhileOtherClientsTrickleTheirRequests) {
   const auto response = client.Get("/mods/zenthor/mod.ff");
   stop.store(true);
   trickle.join();
+  EXPECT_TRUE(response);
+  EXPECT_EQ(response ? response->status : 0, 200);
+
+  // Ctrl-C stops the server at once, however far the trickling heads have come (the time-out is
+  // for failing only).
+  server_process->send_signal(SIGINT);
+  EXPECT_EQ(server_process->wait(std::chrono::seconds(5)).exit_code, 0);
   for (int sock : tricklers) ::close(sock);
-  ASSERT_TRUE(response);
-  EXPECT_EQ(response->status, 200);
 }
 
 // Names from file lists and request paths reach the terminal with their control characters

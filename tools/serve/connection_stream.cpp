@@ -48,8 +48,14 @@ bool wait_readable(socket_t sock, std::chrono::milliseconds timeout) {
 
 bool ConnectionStream::is_readable() const {
   if (has_buffered()) return true;
-  const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline_ - Clock::now());
-  return left.count() > 0 && wait_for(sock_, POLLIN, left);
+  // In short steps, so that a server shutting down does not wait out a slow client.
+  constexpr std::chrono::milliseconds kStep{100};
+  while (!stopping_ || !stopping_()) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline_ - Clock::now());
+    if (left.count() <= 0) return false;
+    if (wait_for(sock_, POLLIN, std::min(left, kStep))) return true;
+  }
+  return false;
 }
 
 bool ConnectionStream::is_writable() const { return wait_for(sock_, POLLOUT, kWriteTimeout); }

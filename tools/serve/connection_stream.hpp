@@ -9,7 +9,9 @@
 #include <array>
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <string>
+#include <utility>
 
 namespace zenthor::cli {
 
@@ -17,7 +19,9 @@ class ConnectionStream final : public httplib::Stream {
  public:
   using Clock = std::chrono::steady_clock;
 
-  explicit ConnectionStream(socket_t sock) : sock_(sock) {}
+  // `stopping` (optional) ends a wait for the client early when the server shuts down.
+  explicit ConnectionStream(socket_t sock, std::function<bool()> stopping = {})
+      : sock_(sock), stopping_(std::move(stopping)) {}
 
   // The next request must arrive whole (its head; these requests have no body) by `deadline`.
   void start_request(Clock::time_point deadline) { deadline_ = deadline; }
@@ -34,6 +38,7 @@ class ConnectionStream final : public httplib::Stream {
 
  private:
   socket_t sock_;
+  std::function<bool()> stopping_;
   Clock::time_point deadline_ = Clock::now();
   std::array<char, 4096> buffer_{};
   std::size_t begin_ = 0;

@@ -55,7 +55,7 @@ class FileServer : public httplib::Server {
 
  private:
   bool process_and_close_socket(socket_t sock) override {
-    ConnectionStream stream(sock);
+    ConnectionStream stream(sock, [this] { return !is_valid_socket(); });
     bool ok = true;
     for (std::size_t left = keep_alive_max_count_; left > 0 && is_valid_socket(); --left) {
       if (!stream.has_buffered() && !wait_for_request(sock)) break;
