@@ -70,7 +70,10 @@ Result<Manifest> build(const BuildOptions& options, HashCache& cache) {
     if (std::find(maps.begin(), maps.end(), name) == maps.end()) maps.push_back(name);
   }
   std::vector<std::string> extra_maps;
-  for (const std::string& name : list_map_folders(server_folder)) {
+  // Links and special files are left out, as `zenthor serve` would refuse them; the host sees
+  // each one.
+  const SkipReport report = [](const std::string& line) { print_line(line); };
+  for (const std::string& name : list_map_folders(server_folder, report)) {
     if (std::find(maps.begin(), maps.end(), name) == maps.end()) extra_maps.push_back(name);
   }
 
@@ -86,7 +89,7 @@ Result<Manifest> build(const BuildOptions& options, HashCache& cache) {
   manifest.extra_maps = extra_maps;
 
   Result<std::vector<FileEntry>> files =
-      build_file_list(server_folder, manifest.fs_game, maps, extra_maps, cache);
+      build_file_list(server_folder, manifest.fs_game, maps, extra_maps, cache, report);
   if (!files) return fail(std::move(files.error()));
   manifest.files = std::move(*files);
   manifest.built_at = built_at_now();
@@ -135,7 +138,8 @@ int run_build(const BuildOptions& options) {
                               : fs::path(options.server_folder) / "manifest.json";
   std::uint64_t bytes = 0;
   for (const FileEntry& entry : manifest->files) bytes += entry.size;
-  const std::string totals = fmt::format("{} files, {}", manifest->files.size(), format_size(bytes));
+  const std::string totals =
+      fmt::format("{} files, {}", manifest->files.size(), format_size(bytes));
   if (holds_same_list(output, *manifest)) {
     print_line(fmt::format("{} is up to date ({})", output.string(), totals));
     print_summary(*manifest);

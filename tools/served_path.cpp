@@ -2,6 +2,8 @@
 
 #include <system_error>
 
+#include "core/platform/file_status.hpp"
+
 namespace zenthor::cli {
 
 namespace fs = std::filesystem;
@@ -21,16 +23,21 @@ std::expected<fs::path, ServedPathProblem> resolve_served_path(const fs::path& r
     }
     path /= piece;
 
-    std::error_code ec;
-    const fs::file_status status = fs::symlink_status(path, ec);
-    if (fs::is_symlink(status)) return std::unexpected(ServedPathProblem::Refused);
-    if (ec || !fs::exists(status)) return std::unexpected(ServedPathProblem::NotFound);
+    // Each step looked at itself, never through a link (on Windows junctions count as links).
+    const auto status = platform::link_status(path);
+    if (!status) return std::unexpected(ServedPathProblem::NotFound);
+    if (status->kind == platform::FileKind::Link)
+      return std::unexpected(ServedPathProblem::Refused);
 
     if (slash == std::string_view::npos) {
-      if (!fs::is_regular_file(status)) return std::unexpected(ServedPathProblem::NotFound);
+      if (status->kind != platform::FileKind::Regular) {
+        return std::unexpected(ServedPathProblem::NotFound);
+      }
       return path;
     }
-    if (!fs::is_directory(status)) return std::unexpected(ServedPathProblem::NotFound);
+    if (status->kind != platform::FileKind::Directory) {
+      return std::unexpected(ServedPathProblem::NotFound);
+    }
     request_path.remove_prefix(slash + 1);
   }
 }

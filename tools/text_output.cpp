@@ -2,21 +2,37 @@
 
 #include <cstdio>
 
+#include "core/foundation/unicode_text.hpp"
+
 namespace zenthor::cli {
 
-void print_line(std::string_view text) {
-  std::string line(text);
-  line += '\n';
-  std::fwrite(line.data(), 1, line.size(), stdout);
-  std::fflush(stdout);
+namespace {
+
+// Texts here carry names and paths from file lists and requests: their control characters are
+// shown escaped so that none of them can move the cursor, clear the screen or retitle the
+// window. Line breaks stay line breaks (a JSON report spans lines); each line is escaped alone.
+std::string terminal_text(std::string_view text) {
+  std::string out;
+  while (true) {
+    const std::size_t end = text.find('\n');
+    out += escape_control_characters(text.substr(0, end));
+    out += '\n';
+    if (end == std::string_view::npos) return out;
+    text.remove_prefix(end + 1);
+  }
 }
 
-void print_error(std::string_view text) {
-  std::string line(text);
-  line += '\n';
-  std::fwrite(line.data(), 1, line.size(), stderr);
-  std::fflush(stderr);
+void write_line(std::FILE* stream, std::string_view text) {
+  const std::string line = terminal_text(text);
+  std::fwrite(line.data(), 1, line.size(), stream);
+  std::fflush(stream);
 }
+
+}  // namespace
+
+void print_line(std::string_view text) { write_line(stdout, text); }
+
+void print_error(std::string_view text) { write_line(stderr, text); }
 
 std::string join(const std::vector<std::string>& parts, std::string_view separator) {
   std::string text;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/foundation/app_paths.hpp"
+#include "core/foundation/unicode_text.hpp"
 #include "core/platform/files.hpp"
 
 namespace zenthor {
@@ -19,7 +20,9 @@ void log_line(std::string_view text) {
 
   std::string line = std::to_string(seconds);
   line += ' ';
-  line += text;
+  // Texts may come from the network: escaped, none can split the line or drive a terminal
+  // showing the log.
+  line += escape_control_characters(text);
   line += '\n';
   (void)platform::append_whole(path, line);
 }

@@ -134,4 +134,31 @@ std::vector<std::string> split_white_space(std::string_view text) {
   return words;
 }
 
+std::string escape_control_characters(std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(text.size());
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::optional<Utf8Char> decoded = decode_utf8_at(text, at);
+    if (!decoded) {
+      const auto byte = static_cast<unsigned char>(text[at]);
+      out += {'\\', 'x', kHex[byte >> 4], kHex[byte & 0xF]};
+      ++at;
+      continue;
+    }
+    const char32_t c = decoded->code_point;
+    if (c <= 0x1F) {
+      out += {'\\', 'x', kHex[c >> 4], kHex[c & 0xF]};
+    } else if (is_control(c)) {
+      // DEL and C1 in the \u form, which a JSON text on the same line reads as the same character.
+      out += {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 0xF]};
+    } else {
+      out.append(text.substr(at, decoded->length));
+    }
+    at += decoded->length;
+  }
+  return out;
+}
+
 }  // namespace zenthor

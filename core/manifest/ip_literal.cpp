@@ -79,6 +79,24 @@ std::optional<Ipv4> parse_ipv4(std::string_view text) {
   return address;
 }
 
+bool ends_in_number(std::string_view host) {
+  while (host.ends_with('.')) host.remove_suffix(1);
+  const std::size_t dot = host.rfind('.');
+  std::string_view label = dot == std::string_view::npos ? host : host.substr(dot + 1);
+  if (label.empty()) return false;
+  if (label.size() >= 2 && label[0] == '0' && (label[1] == 'x' || label[1] == 'X')) {
+    label.remove_prefix(2);
+    for (char c : label) {
+      if (!text::is_hex_digit(c)) return false;
+    }
+    return true;
+  }
+  for (char c : label) {
+    if (!text::is_ascii_digit(c)) return false;
+  }
+  return true;
+}
+
 std::optional<Ipv6> parse_ipv6(std::string_view text) {
   std::vector<std::uint16_t> head;
   std::vector<std::uint16_t> tail;

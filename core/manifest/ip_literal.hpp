@@ -17,4 +17,10 @@ using Ipv6 = std::array<std::uint8_t, 16>;
 std::optional<Ipv4> parse_ipv4(std::string_view text);
 std::optional<Ipv6> parse_ipv6(std::string_view text);
 
+// True when a host name ends in a number: its last label (after any trailing dots) is all
+// decimal digits, or "0x"/"0X" followed by hex digits. Network libraries read such a name as an
+// IPv4 address in one of the old short, octal or hex forms ("127.1", "2130706433", "0x7f000001",
+// "127.000.000.001"), never as a name to look up.
+bool ends_in_number(std::string_view host);
+
 }  // namespace zenthor::ip

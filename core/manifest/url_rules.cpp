@@ -23,6 +23,36 @@ bool names_localhost(std::string_view host) {
   return text::iequals_ascii(host, "localhost") || text::iends_with_ascii(host, ".localhost");
 }
 
+// Whether a public list would reach this machine through `host`: a loopback host, the
+// unspecified addresses (connecting to 0.0.0.0 or :: reaches this machine) and the
+// IPv4-compatible or IPv4-mapped IPv6 forms of those IPv4 addresses.
+bool reaches_this_machine(std::string_view host) {
+  if (is_loopback_host(host)) return true;
+  auto counts = [](const ip::Ipv4& a) {
+    return a[0] == 127 || (a[0] == 0 && a[1] == 0 && a[2] == 0 && a[3] == 0);
+  };
+  if (const auto v4 = ip::parse_ipv4(host)) return counts(*v4);
+  if (const auto v6 = ip::parse_ipv6(host)) {
+    const ip::Ipv6& a = *v6;
+    for (int i = 0; i < 10; ++i) {
+      if (a[i] != 0) return false;
+    }
+    const bool compatible = a[10] == 0 && a[11] == 0;
+    const bool mapped = a[10] == 0xFF && a[11] == 0xFF;
+    return (compatible || mapped) && counts({a[12], a[13], a[14], a[15]});
+  }
+  return false;
+}
+
+// A name ending in a number is an IPv4 address in a form other than plain dotted decimal, which
+// the rules here cannot judge ("127.1" connects to 127.0.0.1). Bracketed IPv6 literals are fine.
+bool is_disguised_ipv4(const uri::Authority& authority) {
+  if (authority.bracketed) return false;
+  std::string_view host = authority.host;
+  while (host.ends_with('.')) host.remove_suffix(1);
+  return ip::ends_in_number(host) && !ip::parse_ipv4(host);
+}
+
 Status check_local_source(std::string_view text, bool is_public) {
   if (!is_public && (text.find("://") == std::string_view::npos || text.starts_with("file://"))) {
     return {};
@@ -77,19 +107,20 @@ Status check_download_url(std::string_view url, bool is_public, bool allow_query
   }
   if (!allow_query && uri->query) return fail("download URL must not contain a query");
 
+  if (is_disguised_ipv4(authority)) return fail("invalid download URL host");
+
   const std::string_view host = authority.bare_host();
-  const bool loopback = is_loopback_host(host);
   if (text::iequals_ascii(uri->scheme, "https")) {
     if (!is_public) return {};
     std::string_view trimmed = host;
     while (trimmed.ends_with('.')) trimmed.remove_suffix(1);
-    if (loopback || is_loopback_host(trimmed) || names_localhost(trimmed)) {
+    if (reaches_this_machine(host) || reaches_this_machine(trimmed) || names_localhost(trimmed)) {
       return fail("public manifest cannot use a loopback download");
     }
     return {};
   }
   if (text::iequals_ascii(uri->scheme, "http")) {
-    if (loopback && !is_public) return {};
+    if (is_loopback_host(host) && !is_public) return {};
     return fail("public file downloads require HTTPS");
   }
   return fail("unsupported download URL scheme");

@@ -6,9 +6,13 @@
 #include <system_error>
 #include <utility>
 
+#include "core/foundation/log.hpp"
 #include "core/foundation/unicode_text.hpp"
 #include "core/manifest/rules.hpp"
 #include "core/manifest/source.hpp"
+#include "core/platform/file_status.hpp"
+#include "core/platform/folder_listing.hpp"
+#include "core/platform/links.hpp"
 #include "core/sync/local_paths.hpp"
 
 namespace zenthor {
@@ -45,13 +49,30 @@ std::int64_t mtime_seconds(fs::file_time_type time) {
   return std::max<std::int64_t>(seconds, 0);
 }
 
-// Asset file: a regular file (no link) with a valid Unicode name ending in .iwd or .ff.
-bool is_asset_file(const fs::directory_entry& entry, const std::string& name) {
-  std::error_code ec;
-  const fs::file_status status = entry.symlink_status(ec);
-  if (ec || !fs::is_regular_file(status)) return false;
+// An asset file name: valid Unicode ending in .iwd or .ff.
+bool is_asset_name(const std::string& name) {
   return is_valid_utf8(name) &&
          (ends_with_ascii_case(name, ".iwd") || ends_with_ascii_case(name, ".ff"));
+}
+
+// The one rule for what a scan never enters or reads, shared by the host's build and the
+// launcher's refresh (and matching what `zenthor serve` refuses): a link, to a file or a folder,
+// and anything that is neither a plain file nor a folder. Returns whether `kind` is left out,
+// after reporting it.
+bool skipped(platform::ItemKind kind, const fs::path& path, const SkipReport& report) {
+  std::string_view reason;
+  if (kind == platform::ItemKind::Link) reason = "it is a link";
+  if (kind == platform::ItemKind::Other) reason = "it is not a regular file or folder";
+  if (reason.empty()) return false;
+  if (report) report("skipped " + path.string() + ": " + std::string(reason));
+  return true;
+}
+
+// Whether `path` is a link, looked at without following it; a link is reported.
+bool skipped_link(const fs::path& path, const SkipReport& report) {
+  const auto state = platform::link_state(path);
+  return state && *state == platform::LinkState::Link &&
+         skipped(platform::ItemKind::Link, path, report);
 }
 
 // The first mirror that names a local folder that exists (links to folders followed).
@@ -85,17 +106,19 @@ void trust_listed_digests(const Manifest& manifest, const fs::path& server_folde
 
 }  // namespace
 
-std::vector<std::string> list_map_folders(const fs::path& server_folder) {
+std::vector<std::string> list_map_folders(const fs::path& server_folder, const SkipReport& report) {
   std::vector<std::string> names;
-  std::error_code ec;
-  fs::directory_iterator it(server_folder / "usermaps", ec);
-  for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
-    const std::string name = it->path().filename().string();
-    if (!is_valid_utf8(name)) continue;
-    std::error_code kind_ec;
-    if (!fs::is_directory(it->path(), kind_ec)) continue;
-    if (!fs::is_regular_file(it->path() / (name + ".ff"), kind_ec)) continue;
-    names.push_back(name);
+  const fs::path usermaps = server_folder / "usermaps";
+  if (skipped_link(usermaps, report)) return names;
+  const auto items = platform::list_folder(usermaps);
+  if (!items) return names;
+  for (const platform::FolderItem& item : *items) {
+    if (!item.unicode_name || skipped(item.kind, usermaps / item.name, report)) continue;
+    if (item.kind != platform::ItemKind::Folder) continue;
+    const fs::path map_file = usermaps / item.name / (item.name + ".ff");
+    const auto map_file_status = platform::link_status(map_file);
+    if (!map_file_status || map_file_status->kind != platform::FileKind::Regular) continue;
+    names.push_back(item.name);
   }
   std::sort(names.begin(), names.end());
   return names;
@@ -105,15 +128,16 @@ namespace {
 
 // The asset files directly in one folder, as file list entries under `prefix`.
 Status scan_folder(const fs::path& folder, std::string_view prefix, bool optional, HashCache& cache,
-                   std::vector<FileEntry>& out) {
+                   std::vector<FileEntry>& out, const SkipReport& report) {
+  const auto items = platform::list_folder(folder);
+  if (!items) return fail(Error::system(items.error()).context("read " + folder.string()));
   std::vector<std::string> names;
-  std::error_code ec;
-  fs::directory_iterator it(folder, ec);
-  for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
-    std::string name = it->path().filename().string();
-    if (is_asset_file(*it, name)) names.push_back(std::move(name));
+  for (const platform::FolderItem& item : *items) {
+    if (skipped(item.kind, folder / item.name, report)) continue;
+    if (item.kind == platform::ItemKind::File && item.unicode_name && is_asset_name(item.name)) {
+      names.push_back(item.name);
+    }
   }
-  if (ec) return fail(Error::system(ec).context("read " + folder.string()));
   std::sort(names.begin(), names.end());
 
   for (const std::string& name : names) {
@@ -142,14 +166,17 @@ Status check_map_names(const std::vector<std::string>& names) {
 }
 
 Status scan_maps(const fs::path& server_folder, const std::vector<std::string>& names,
-                 bool optional, HashCache& cache, std::vector<FileEntry>& out) {
+                 bool optional, HashCache& cache, std::vector<FileEntry>& out,
+                 const SkipReport& report) {
   for (const std::string& name : names) {
     const fs::path folder = server_folder / "usermaps" / name;
     std::error_code ec;
-    if (!fs::is_directory(folder, ec)) {
+    if (skipped_link(server_folder / "usermaps", report) || skipped_link(folder, report) ||
+        !fs::is_directory(folder, ec)) {
       return fail("map folder " + folder.string() + " does not exist");
     }
-    if (Status scanned = scan_folder(folder, "usermaps/" + name, optional, cache, out); !scanned) {
+    if (Status scanned = scan_folder(folder, "usermaps/" + name, optional, cache, out, report);
+        !scanned) {
       return with_context(std::move(scanned), "scanning " + folder.string());
     }
   }
@@ -227,20 +254,24 @@ Result<std::vector<FileEntry>> build_file_list(const fs::path& server_folder,
                                                std::string_view fs_game,
                                                const std::vector<std::string>& maps,
                                                const std::vector<std::string>& extra_maps,
-                                               HashCache& cache) {
+                                               HashCache& cache, const SkipReport& report) {
   if (fs_game != kModFolder) return fail("only the VELMORA mods/zenthor folder is supported");
   if (Status names = check_map_names(maps); !names) return fail(std::move(names.error()));
   if (Status names = check_map_names(extra_maps); !names) return fail(std::move(names.error()));
 
   std::vector<FileEntry> files;
   const fs::path mod_folder = join_relative(server_folder, kModFolder);
-  if (Status scanned = scan_folder(mod_folder, kModFolder, false, cache, files); !scanned) {
-    return fail(std::move(scanned.error()).context("scanning mod folder " + mod_folder.string()));
+  // A linked mod folder (or "mods") is left out like any other link: its files are not listed.
+  if (!skipped_link(mod_folder.parent_path(), report) && !skipped_link(mod_folder, report)) {
+    if (Status scanned = scan_folder(mod_folder, kModFolder, false, cache, files, report);
+        !scanned) {
+      return fail(std::move(scanned.error()).context("scanning mod folder " + mod_folder.string()));
+    }
   }
-  if (Status scanned = scan_maps(server_folder, maps, false, cache, files); !scanned) {
+  if (Status scanned = scan_maps(server_folder, maps, false, cache, files, report); !scanned) {
     return fail(std::move(scanned.error()));
   }
-  if (Status scanned = scan_maps(server_folder, extra_maps, true, cache, files); !scanned) {
+  if (Status scanned = scan_maps(server_folder, extra_maps, true, cache, files, report); !scanned) {
     return fail(std::move(scanned.error()));
   }
   std::sort(files.begin(), files.end(),
@@ -255,7 +286,8 @@ Result<std::optional<Manifest>> refresh_from_server_folder(const Manifest& manif
 
   trust_listed_digests(manifest, *server_folder, cache);
 
-  const std::vector<std::string> present = list_map_folders(*server_folder);
+  const SkipReport to_log = [](const std::string& line) { log_line(line); };
+  const std::vector<std::string> present = list_map_folders(*server_folder, to_log);
   auto is_present = [&](const std::string& name) {
     return std::binary_search(present.begin(), present.end(), name);
   };
@@ -273,7 +305,7 @@ Result<std::optional<Manifest>> refresh_from_server_folder(const Manifest& manif
   }
 
   Result<std::vector<FileEntry>> files =
-      build_file_list(*server_folder, manifest.fs_game, maps, extra_maps, cache);
+      build_file_list(*server_folder, manifest.fs_game, maps, extra_maps, cache, to_log);
   if (!files) {
     return fail(std::move(files.error()).context("rescan " + server_folder->string()));
   }

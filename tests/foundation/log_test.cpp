@@ -113,5 +113,15 @@ TEST(LogLine, DataFolderThatCannotBeCreatedLosesTheLineSilently) {
   EXPECT_FALSE(fs::exists(AppPaths::log_file()));
 }
 
+// Texts from outside can neither split a log line nor drive a terminal that shows the log.
+TEST(LogLine, ControlCharactersAreEscapedOnOneLine) {
+  TempProfile profile;
+  log_line("GET /a\n1 forged line\x1b[2J\xc2\x9b");
+  const std::string text = read_file_text(profile.data_dir() / "launcher.log");
+  ASSERT_THAT(text,
+              testing::MatchesRegex("[0-9]+ GET /a\\\\x0a1 forged line\\\\x1b\\[2J\\\\u009b\n"))
+      << text;
+}
+
 }  // namespace
 }  // namespace zenthor

@@ -49,5 +49,28 @@ TEST(UnicodeText, RecognisesWellFormedUtf8) {
   for (const char* text : broken) EXPECT_FALSE(is_valid_utf8(text)) << text;
 }
 
+TEST(UnicodeText, EscapesEveryControlCharacterAndKeepsTheRest) {
+  struct Case {
+    std::string text;
+    std::string shown;
+  };
+  const std::vector<Case> cases = {
+      {"plain text, ümlauts & 東京", "plain text, ümlauts & 東京"},
+      {"\x1b[2J\x1b]0;title\x07", "\\x1b[2J\\x1b]0;title\\x07"},
+      {std::string("a\0b", 3), "a\\x00b"},
+      {"line\nbreak\r\ttab", "line\\x0abreak\\x0d\\x09tab"},
+      {"\x1f\x20\x7e\x7f", "\\x1f ~\\u007f"},
+      {"\xc2\x80\xc2\x9b"
+       "1m\xc2\x9f\xc2\xa0",
+       "\\u0080\\u009b1m\\u009f\xc2\xa0"},
+      {"raw \x9b byte, cut \xe6\x9d", "raw \\x9b byte, cut \\xe6\\x9d"},
+      {"back\\slash", "back\\slash"},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(escape_control_characters(c.text), c.shown) << c.shown;
+  }
+}
+
 }  // namespace
 }  // namespace zenthor

@@ -298,6 +298,7 @@ std::vector<RuleCase> rule_cases() {
       {"bad percent", url("https://files.example.com/%zz", false), "invalid download URL"},
       {"unclosed bracket", url("https://[::1/z", false), "invalid download URL"},
       {"no host", url("https:///z", false), "download URL needs a host"},
+      {"short IPv4 form", url("https://127.1/z", false), "invalid download URL host"},
       {"nothing after scheme", url("https://", false), "download URL needs a host"},
       {"user name", url("https://user@files.example.com/z", false),
        "download URL credentials are not allowed"},
@@ -333,9 +334,9 @@ std::vector<RuleCase> rule_cases() {
       {"http loopback in public list", url("http://127.0.0.1/z", true),
        "public file downloads require HTTPS"},
       {"http localhost", url("http://localhost/z", false), "public file downloads require HTTPS"},
-      {"http short IPv4", url("http://127.1/z", false), "public file downloads require HTTPS"},
+      {"http short IPv4", url("http://127.1/z", false), "invalid download URL host"},
       {"http IPv4 with leading zero", url("http://127.0.0.01/z", false),
-       "public file downloads require HTTPS"},
+       "invalid download URL host"},
 
       // Launcher and CoD4x updates.
       {"exe in capitals", update("https://dl.example.com/v/ZenthorLauncher.EXE", kDigest, true),
@@ -394,6 +395,7 @@ TEST(RulesTest, TableReachesEveryMessage) {
       "invalid file source",
       "a public download must use HTTPS",
       "invalid download URL",
+      "invalid download URL host",
       "download URL needs a host",
       "download URL credentials are not allowed",
       "download URL must not contain a query",
@@ -500,6 +502,62 @@ TEST(RulesTest, LoopbackHosts) {
   for (const Case& c : cases) {
     EXPECT_EQ(is_loopback_host(c.host), c.loopback) << c.host;
   }
+}
+
+// Hosts a network library would connect to this machine through, and their neighbours that
+// stay allowed. Every download URL refuses an IPv4 address written in any form but plain dotted
+// decimal; a public list also refuses the unspecified addresses and the IPv6 forms of 127/8.
+TEST(RulesTest, DownloadHostsThatHideThisMachine) {
+  const std::string kHost = "invalid download URL host";
+  const std::string kLoopback = "public manifest cannot use a loopback download";
+  struct Case {
+    std::string url;
+    std::string in_public_list;  // expected message; empty when it passes
+    std::string in_local_list;
+  };
+  const std::vector<Case> cases = {
+      {"https://127.1/", kHost, kHost},
+      {"https://2130706433/", kHost, kHost},
+      {"https://0x7f000001/", kHost, kHost},
+      {"https://0X7F000001/", kHost, kHost},
+      {"https://127.000.000.001/", kHost, kHost},
+      {"https://0177.0.0.1/", kHost, kHost},
+      {"https://0x7f.0.0.1/", kHost, kHost},
+      {"https://1.2.3.4.5/", kHost, kHost},
+      {"https://127.1.:8443/", kHost, kHost},
+      {"http://127.1/", kHost, kHost},
+      {"https://files.0x1/", kHost, kHost},
+      {"https://0.0.0.0/", kLoopback, ""},
+      {"https://[::]/", kLoopback, ""},
+      {"https://[::127.0.0.1]/", kLoopback, ""},
+      {"https://[::ffff:127.0.0.1]/", kLoopback, ""},
+      {"https://[::ffff:0.0.0.0]/", kLoopback, ""},
+      {"https://127.0.0.1./", kLoopback, ""},
+      {"https://[::128.0.0.1]/", "", ""},
+      {"https://[2001:db8::1]/", "", ""},
+      {"https://93.184.216.34/", "", ""},
+      {"https://cafe.be/", "", ""},
+      {"https://dead.beef/", "", ""},
+      {"https://1e100.net/", "", ""},
+      {"https://123.example.com/", "", ""},
+      {"http://127.0.0.1:28980/", "public file downloads require HTTPS", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.url);
+    for (const bool is_public : {true, false}) {
+      const std::string& expected = is_public ? c.in_public_list : c.in_local_list;
+      const Status status = check_download_url(c.url, is_public, false);
+      EXPECT_EQ(status ? "" : status.error().to_string(), expected) << "public " << is_public;
+    }
+  }
+  // Mirrors, the launcher update and the CoD4x installer all go through the same rule.
+  EXPECT_EQ(sources_with(false, [](Manifest& m) { m.mirrors = {"https://127.1/z"}; })()
+                .error()
+                .to_string(),
+            kHost);
+  EXPECT_EQ(
+      check_executable_download("https://2130706433/a.exe", kDigest, false).error().to_string(),
+      kHost);
 }
 
 TEST(RulesTest, Sha256Hex) {

@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "core/sync/file_hash.hpp"
 #include "tests/support/temp_profile.hpp"
@@ -250,6 +252,38 @@ TEST_F(ServerRefreshTest, IgnoresWhatIsNotAnAssetOrAMapFolder) {
 
   ASSERT_TRUE(result.has_value()) << result.error().to_string();
   EXPECT_FALSE(result->has_value());
+}
+
+// Links, to files or folders, and special files are never followed or opened: each is left out
+// and reported, the mod folder itself included.
+TEST_F(ServerRefreshTest, LinksAndSpecialFilesAreSkippedAndReported) {
+  add_file("outside/mp_out/mp_out.ff", "outside map");
+  fs::create_symlink(server() / "mods/zenthor/z_mod.iwd", server() / "mods/zenthor/link.iwd");
+  fs::create_directory_symlink(server() / "outside/mp_out", server() / "usermaps/mp_out");
+  ASSERT_EQ(::mkfifo((server() / "mods/zenthor/pipe.ff").c_str(), 0600), 0);
+  std::vector<std::string> lines;
+  const SkipReport report = [&](const std::string& line) { lines.push_back(line); };
+
+  EXPECT_EQ(list_map_folders(server(), report), std::vector<std::string>{"mp_alpha"});
+  const auto files = build_file_list(server(), "mods/zenthor", {"mp_alpha"}, {}, cache_, report);
+
+  ASSERT_TRUE(files.has_value()) << files.error().to_string();
+  EXPECT_EQ(*files, base_files());
+  const std::string prefix = "skipped " + server().string();
+  EXPECT_THAT(lines, testing::UnorderedElementsAre(
+                         prefix + "/usermaps/mp_out: it is a link",
+                         prefix + "/mods/zenthor/link.iwd: it is a link",
+                         prefix + "/mods/zenthor/pipe.ff: it is not a regular file or folder"));
+
+  // A linked mod folder lists nothing from behind the link.
+  fs::rename(server() / "mods/zenthor", server() / "outside/zenthor");
+  fs::create_directory_symlink(server() / "outside/zenthor", server() / "mods/zenthor");
+  lines.clear();
+  const auto linked = build_file_list(server(), "mods/zenthor", {"mp_alpha"}, {}, cache_, report);
+  ASSERT_TRUE(linked.has_value()) << linked.error().to_string();
+  EXPECT_EQ(*linked, (std::vector<FileEntry>{real_entry("usermaps/mp_alpha/mp_alpha.ff"),
+                                             real_entry("usermaps/mp_alpha/mp_alpha_load.ff")}));
+  EXPECT_THAT(lines, testing::ElementsAre(prefix + "/mods/zenthor: it is a link"));
 }
 
 TEST_F(ServerRefreshTest, FailuresCarryTheRescanContext) {

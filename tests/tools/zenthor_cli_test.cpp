@@ -3,14 +3,22 @@
 
 #include <httplib.h>
 #include <signal.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <nlohmann/json.hpp>
+#include <sys/socket.h>
+#include <sys/stat.h>
 
 #include "tests/support/mirror_server.hpp"
 #include "tests/support/stand_in_game.hpp"
@@ -417,6 +425,157 @@ TEST_F(ZenthorCli, ServeAnswersOnlyFilesInsideItsFolder) {
   // One log line per request.
   EXPECT_NE(stopped.out.find("GET /mods/zenthor/linked.iwd -> 403"), std::string::npos)
       << stopped.out;
+}
+
+// A file list that is a link is refused like any other linked file, and so is a linked folder
+// on the way to a file.
+TEST_F(ZenthorCli, ServeRefusesLinkedFileListAndLinkedFolders) {
+  write_file(profile_.root() / "outside/manifest.json", "{\"outside\": true}");
+  write_file(profile_.root() / "outside/zenthor/secret.iwd", "outside");
+  fs::create_symlink(profile_.root() / "outside/manifest.json", server() / "manifest.json");
+  fs::create_directory_symlink(profile_.root() / "outside", server() / "mods/linked");
+  std::string base;
+  auto server_process = serve(base);
+  httplib::Client client(base);
+  for (const std::string path : {"/manifest.json", "/mods/linked/zenthor/secret.iwd"}) {
+    const auto response = client.Get(path);
+    ASSERT_TRUE(response) << path;
+    EXPECT_EQ(response->status, 403) << path;
+    EXPECT_EQ(response->body.find("outside"), std::string::npos) << path;
+  }
+}
+
+TEST_F(ZenthorCli, ServeAnswersRangesAsHttpSays) {
+  write_file(server() / "mods/zenthor/small.iwd", pattern(1'000, 's'));
+  write_file(server() / "mods/zenthor/empty.iwd", "");
+  std::string base;
+  auto server_process = serve(base);
+  httplib::Client client(base);
+
+  struct Case {
+    std::string file;
+    std::string range;
+    int status;
+    std::string content_range;  // empty: none expected
+    std::string body;
+  };
+  std::string overlapping = "bytes=0-3999";
+  for (int i = 1; i < 701; ++i) overlapping += ",0-3999";
+  const std::string small = pattern(1'000, 's');
+  const std::vector<Case> cases = {
+      {"small.iwd", "bytes=10-19", 206, "bytes 10-19/1000", small.substr(10, 10)},
+      {"small.iwd", "bytes=990-5000", 206, "bytes 990-999/1000", small.substr(990)},
+      {"small.iwd", "bytes=-0", 416, "bytes */1000", ""},
+      {"small.iwd", "bytes=1000-", 416, "bytes */1000", ""},
+      {"empty.iwd", "bytes=0-,0-", 416, "bytes */0", ""},
+      {"small.iwd", overlapping, 200, "", small},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file + " " + c.range.substr(0, 30));
+    const auto response = client.Get("/mods/zenthor/" + c.file, {{"Range", c.range}});
+    ASSERT_TRUE(response);
+    EXPECT_EQ(response->status, c.status);
+    EXPECT_EQ(response->get_header_value("Content-Range"), c.content_range);
+    if (c.status != 416) {
+      EXPECT_EQ(response->body, c.body);
+    }
+  }
+}
+
+// Connections that trickle their request heads a byte at a time hold a worker each; others are
+// still answered while they do.
+TEST_F(ZenthorCli, ServeAnswersWhileOtherClientsTrickleTheirRequests) {
+  std::string base;
+  auto server_process = serve(base);
+  const int port = std::stoi(base.substr(base.rfind(':') + 1));
+
+  std::vector<int> tricklers;
+  for (int i = 0; i < 12; ++i) {
+    const int sock = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::send(sock, "G", 1, MSG_NOSIGNAL), 1);
+    tricklers.push_back(sock);
+  }
+  std::atomic<bool> stop{false};
+  std::thread trickle([&] {
+    while (!stop.load()) {
+      for (int sock : tricklers) (void)::send(sock, "E", 1, MSG_NOSIGNAL);
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+  });
+
+  httplib::Client client(base);
+  // A failure time-out only: an answer comes at once unless the workers are all taken.
+  client.set_connection_timeout(std::chrono::seconds(4));
+  client.set_read_timeout(std::chrono::seconds(4));
+  const auto response = client.Get("/mods/zenthor/mod.ff");
+  stop.store(true);
+  trickle.join();
+  EXPECT_TRUE(response);
+  EXPECT_EQ(response ? response->status : 0, 200);
+
+  // Ctrl-C stops the server at once, however far the trickling heads have come (the time-out is
+  // for failing only).
+  server_process->send_signal(SIGINT);
+  EXPECT_EQ(server_process->wait(std::chrono::seconds(5)).exit_code, 0);
+  for (int sock : tricklers) ::close(sock);
+}
+
+// Names from file lists and request paths reach the terminal with their control characters
+// shown, never obeyed.
+TEST_F(ZenthorCli, TerminalShowsControlCharactersEscaped) {
+  const std::string name =
+      "Evil\x1b[2J\x1b]0;title\x07 \xc2\x9b"
+      "1m";
+  ASSERT_EQ(run({"build-manifest", server().string(), "--name", name, "--server", "127.0.0.1:28960",
+                 "--mirror", server().string(), "--maps", "mp_alpha"})
+                .exit_code,
+            0);
+  const CliResult checked = run(with({"check"}, game_args((server() / "manifest.json").string())));
+  ASSERT_EQ(checked.exit_code, 0) << checked.err;
+  EXPECT_NE(checked.out.find("Evil\\x1b[2J\\x1b]0;title\\x07 \\u009b1m"), std::string::npos)
+      << checked.out;
+  EXPECT_EQ(checked.out.find('\x1b'), std::string::npos);
+  EXPECT_EQ(checked.out.find("\xc2\x9b"), std::string::npos);
+
+  std::string base;
+  auto server_process = serve(base);
+  httplib::Client client(base);
+  ASSERT_TRUE(client.Get("/mods/%1b%5b2J.iwd"));
+  server_process->send_signal(SIGINT);
+  const CliResult stopped = server_process->wait();
+  EXPECT_NE(stopped.out.find("GET /mods/\\x1b[2J.iwd -> 404"), std::string::npos) << stopped.out;
+  EXPECT_EQ(stopped.out.find('\x1b'), std::string::npos);
+}
+
+// build-manifest lists only what serve would hand out: links (to files or folders) and special
+// files are left out, each with a line saying so.
+TEST_F(ZenthorCli, BuildManifestSkipsLinksAndSpecialFiles) {
+  write_file(profile_.root() / "outside/outside.iwd", "outside");
+  write_file(profile_.root() / "outside/mp_out/mp_out.ff", "outside map");
+  fs::create_symlink(profile_.root() / "outside/outside.iwd", server() / "mods/zenthor/linked.iwd");
+  fs::create_directory_symlink(profile_.root() / "outside/mp_out", server() / "usermaps/mp_out");
+  ASSERT_EQ(::mkfifo((server() / "mods/zenthor/pipe.iwd").c_str(), 0600), 0);
+
+  const CliResult built = build_manifest("http://127.0.0.1:28980");
+  ASSERT_EQ(built.exit_code, 0) << built.err;
+  for (const fs::path& skipped :
+       {server() / "mods/zenthor/linked.iwd", server() / "usermaps/mp_out"}) {
+    EXPECT_NE(built.out.find("skipped " + skipped.string() + ": it is a link"), std::string::npos)
+        << built.out;
+  }
+  EXPECT_NE(built.out.find("skipped " + (server() / "mods/zenthor/pipe.iwd").string() + ": it is"),
+            std::string::npos)
+      << built.out;
+  const std::string list = read_file_text(server() / "manifest.json");
+  for (const std::string name : {"linked.iwd", "pipe.iwd", "mp_out"}) {
+    EXPECT_EQ(list.find(name), std::string::npos) << name;
+  }
+  EXPECT_NE(list.find("mods/zenthor/z_mod.iwd"), std::string::npos);
 }
 
 }  // namespace

@@ -1,8 +1,12 @@
 // zenthor-serve, the program behind `zenthor serve`: a host's local test of a file list and its
 // files (and the demo's file host). Listens on 127.0.0.1 only; never answers a path outside the
-// folder or through a link.
+// folder or through a link. A connection gets a time limit for each request head and the pool of
+// workers is large, so that clients trickling their requests cannot keep others waiting.
+
+#include "tools/serve/file_server.hpp"
 
 #include <httplib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -10,15 +14,19 @@
 #include <fstream>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
 #include <fmt/core.h>
+#include <sys/socket.h>
 
 #include "core/foundation/file_io.hpp"
+#include "core/platform/file_status.hpp"
 #include "tools/command.hpp"
-#include "tools/serve/file_server.hpp"
 #include "tools/interrupt.hpp"
+#include "tools/serve/byte_ranges.hpp"
+#include "tools/serve/connection_stream.hpp"
 #include "tools/serve_options.hpp"
 #include "tools/served_path.hpp"
 #include "tools/text_output.hpp"
@@ -30,6 +38,49 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::size_t kChunk = 256 * 1024;
+// How long a client may take to send one request head.
+constexpr std::chrono::seconds kHeadTimeLimit{10};
+// How long a kept-alive connection may sit idle between requests.
+constexpr std::chrono::seconds kIdleTimeLimit{5};
+// Workers: each connection holds one while it lasts (at most the limits above when idle).
+constexpr std::size_t kWorkers = 64;
+
+// The library's server with its own connection loop: every request head is read against a
+// deadline, and the library's range handling is switched off (ranges are answered below).
+class FileServer : public httplib::Server {
+ public:
+  FileServer() {
+    new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
+  }
+
+ private:
+  bool process_and_close_socket(socket_t sock) override {
+    ConnectionStream stream(sock, [this] { return !is_valid_socket(); });
+    bool ok = true;
+    for (std::size_t left = keep_alive_max_count_; left > 0 && is_valid_socket(); --left) {
+      if (!stream.has_buffered() && !wait_for_request(sock)) break;
+      stream.start_request(ConnectionStream::Clock::now() + kHeadTimeLimit);
+      bool closed = false;
+      ok = process_request(stream, left == 1, closed,
+                           [](httplib::Request& req) { req.ranges.clear(); });
+      if (!ok || closed) break;
+    }
+    ::shutdown(sock, SHUT_RDWR);
+    ::close(sock);
+    return ok;
+  }
+
+  bool is_valid_socket() const { return svr_sock_ != INVALID_SOCKET; }
+
+  // Waits for the next request in short steps, so that stopping the server ends the wait.
+  bool wait_for_request(socket_t sock) const {
+    const auto until = std::chrono::steady_clock::now() + kIdleTimeLimit;
+    while (is_valid_socket() && std::chrono::steady_clock::now() < until) {
+      if (wait_readable(sock, std::chrono::milliseconds(100))) return true;
+    }
+    return false;
+  }
+};
 
 // An open file streamed in chunks, so a large file never sits in memory.
 struct OpenFile {
@@ -37,7 +88,23 @@ struct OpenFile {
   std::vector<char> buffer;
 };
 
-void serve_file_list(const fs::path& file_list, httplib::Response& res) {
+void refuse(httplib::Response& res) {
+  res.status = 403;
+  res.set_content("refused\n", "text/plain");
+}
+
+// The file list is checked like every other file: the default one inside the folder by the same
+// path rule, one named elsewhere by the host at least for being a link itself.
+void serve_file_list(const fs::path& root, const std::optional<fs::path>& named,
+                     httplib::Response& res) {
+  fs::path file_list = root / "manifest.json";
+  if (named) {
+    const auto status = platform::link_status(*named);
+    if (status && status->kind == platform::FileKind::Link) return refuse(res);
+    file_list = *named;
+  } else if (auto resolved = resolve_served_path(root, "/manifest.json"); !resolved) {
+    if (resolved.error() == ServedPathProblem::Refused) return refuse(res);
+  }
   Result<std::string> bytes = read_file(file_list);
   if (!bytes) {
     res.status = 404;
@@ -65,29 +132,39 @@ void serve_asset(const fs::path& root, const httplib::Request& req, httplib::Res
     return;
   }
   res.set_header("Accept-Ranges", "bytes");
-  for (const auto& [first, last] : req.ranges) {
-    if (first >= 0 && static_cast<std::uintmax_t>(first) >= size) {
+  std::uintmax_t offset = 0;
+  std::uintmax_t length = size;
+  if (req.has_header("Range")) {
+    const ByteRangeAnswer answer = parse_byte_ranges(req.get_header_value("Range"), size);
+    if (answer.kind == ByteRangeAnswer::Kind::Unsatisfiable) {
       res.status = 416;
       res.set_header("Content-Range", fmt::format("bytes */{}", size));
       return;
     }
+    if (answer.kind == ByteRangeAnswer::Kind::Partial) {
+      res.status = 206;
+      res.set_header("Content-Range",
+                     fmt::format("bytes {}-{}/{}", answer.first, answer.last, size));
+      offset = answer.first;
+      length = answer.last - answer.first + 1;
+    }
   }
-  if (size == 0) {
+  if (length == 0) {
     res.set_content("", "application/octet-stream");
     return;
   }
-  res.set_content_provider(static_cast<std::size_t>(size), "application/octet-stream",
-                           [file](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-                             const std::size_t want = std::min(length, kChunk);
-                             file->buffer.resize(kChunk);
-                             file->stream.clear();
-                             file->stream.seekg(static_cast<std::streamoff>(offset));
-                             file->stream.read(file->buffer.data(),
-                                               static_cast<std::streamsize>(want));
-                             const std::streamsize got = file->stream.gcount();
-                             if (got <= 0) return false;
-                             return sink.write(file->buffer.data(), static_cast<std::size_t>(got));
-                           });
+  res.set_content_provider(
+      static_cast<std::size_t>(length), "application/octet-stream",
+      [file, offset](std::size_t at, std::size_t left, httplib::DataSink& sink) {
+        const std::size_t want = std::min(left, kChunk);
+        file->buffer.resize(kChunk);
+        file->stream.clear();
+        file->stream.seekg(static_cast<std::streamoff>(offset + at));
+        file->stream.read(file->buffer.data(), static_cast<std::streamsize>(want));
+        const std::streamsize got = file->stream.gcount();
+        if (got <= 0) return false;
+        return sink.write(file->buffer.data(), static_cast<std::size_t>(got));
+      });
 }
 
 void log_request(const httplib::Request& req, const httplib::Response& res) {
@@ -106,11 +183,12 @@ int run_serve(const ServeOptions& options) {
     print_error(options.server_folder + " is not a folder");
     return kExitFailed;
   }
-  const fs::path file_list = options.file_list ? fs::path(*options.file_list) : root / "manifest.json";
+  std::optional<fs::path> named_file_list;
+  if (options.file_list) named_file_list = fs::path(*options.file_list);
 
-  httplib::Server server;
+  FileServer server;
   server.Get("/manifest.json", [&](const httplib::Request&, httplib::Response& res) {
-    serve_file_list(file_list, res);
+    serve_file_list(root, named_file_list, res);
   });
   server.Get(R"(/.*)", [&](const httplib::Request& req, httplib::Response& res) {
     serve_asset(root, req, res);
