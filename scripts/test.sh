@@ -1,48 +1,62 @@
 #!/usr/bin/env bash
-# Sets up the machine, then builds and runs every test: the plain suite, the suite under
-# AddressSanitizer + UndefinedBehaviorSanitizer, the suite under ThreadSanitizer, and the fuzzers
-# for a bounded time. Stops at the first failing stage.
+# Sets up the machine, then checks the formatting, builds and runs every test under
+# AddressSanitizer + UndefinedBehaviorSanitizer, the threaded tests under ThreadSanitizer, and the
+# fuzzers for a bounded time. Builds treat warnings as errors. Stops at the first failing stage.
 #
-#   bash scripts/test.sh            all stages
-#   bash scripts/test.sh debug asan only the named stages (debug, asan, tsan, fuzz)
+#   bash scripts/test.sh             all stages
+#   bash scripts/test.sh asan tsan   only the named stages (format, debug, asan, tsan, fuzz);
+#                                    debug runs the whole suite without sanitizers
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 stages=("$@")
-((${#stages[@]})) || stages=(debug asan tsan fuzz)
+((${#stages[@]})) || stages=(format asan tsan fuzz)
 
 bash scripts/setup.sh
 
 jobs=$(nproc)
 started=$SECONDS
 
+# The test executables with threads of their own (jobs, workers, pollers, test servers): the
+# ones ThreadSanitizer has something to say about.
+threaded=(download_tests manifest_tests status_tests workflow_tests app_tests)
+
+# run_suite PRESET [TEST EXECUTABLE...]: builds and runs the named executables, else everything.
 run_suite() {
   local preset=$1
+  shift
   echo "== $preset: build"
-  cmake --preset "$preset" >/dev/null
-  cmake --build --preset "$preset" -j "$jobs"
-  echo "== $preset: test"
-  ctest --preset "$preset" -j "$jobs"
+  cmake --preset "$preset" -DZENTHOR_WERROR=ON >/dev/null
+  if (($#)); then
+    cmake --build --preset "$preset" -j "$jobs" --target "$@"
+    echo "== $preset: test"
+    local labels
+    labels=$(IFS='|'; echo "^($*)\$")
+    ctest --preset "$preset" -j "$jobs" -L "$labels"
+  else
+    cmake --build --preset "$preset" -j "$jobs"
+    echo "== $preset: test"
+    ctest --preset "$preset" -j "$jobs"
+  fi
 }
 
 for stage in "${stages[@]}"; do
   stage_start=$SECONDS
   case "$stage" in
+    format) bash scripts/format.sh --check ;;
     debug) run_suite debug ;;
     asan)
       ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
         UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 run_suite asan ;;
     tsan)
       TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$(pwd)/tests/tsan.supp" \
-        run_suite tsan ;;
+        run_suite tsan "${threaded[@]}" ;;
     fuzz)
-      if [[ -f fuzz/run.sh ]]; then
-        echo "== fuzz: build and run"
-        cmake --preset fuzz >/dev/null
-        bash fuzz/run.sh build/fuzz
-      fi
+      echo "== fuzz: build and run"
+      cmake --preset fuzz -DZENTHOR_WERROR=ON >/dev/null
+      bash fuzz/run.sh build/fuzz
       ;;
-    *) echo "test: unknown stage $stage (debug, asan, tsan, fuzz)" >&2; exit 2 ;;
+    *) echo "test: unknown stage $stage (format, debug, asan, tsan, fuzz)" >&2; exit 2 ;;
   esac
   echo "== $stage: done in $((SECONDS - stage_start)) s"
 done

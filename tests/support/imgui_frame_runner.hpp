@@ -2,13 +2,10 @@
 
 // Runs Dear ImGui frames without a window or a graphics card, for screen tests: a context with a
 // display size and a built font atlas, frames on demand, the text a frame drew, and a mouse.
-//
-// The include path of this header is spelled out so that the test support library, which
-// is built without ImGui's include folder, can still compile the runner.
 #include <functional>
 #include <string>
 
-#include <imgui/imgui.h>
+#include <imgui.h>
 
 namespace zenthor::test {
 
