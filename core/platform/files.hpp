@@ -10,7 +10,8 @@
 
 namespace zenthor::platform {
 
-// Creates or truncates `path`, writes every byte and flushes it to the disk before returning.
+// Creates or truncates `path` (a link there is refused, not followed), writes every byte and
+// flushes it to the disk before returning.
 std::error_code write_file_durably(const std::filesystem::path& path, std::string_view bytes);
 
 // Renames `from` onto `to`, replacing an existing file at `to` atomically.

@@ -27,7 +27,7 @@ bool write_all(int fd, std::string_view bytes) {
 }  // namespace
 
 std::error_code write_file_durably(const std::filesystem::path& path, std::string_view bytes) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
   if (fd < 0) return last_error();
   std::error_code error;
   if (!write_all(fd, bytes) || ::fsync(fd) != 0) error = last_error();
