@@ -147,6 +147,33 @@ void MirrorServer::hold_answers_until(std::size_t count, std::chrono::millisecon
   hold_deadline_ = deadline;
 }
 
+void MirrorServer::hold_answers() {
+  std::lock_guard lock(mutex_);
+  gate_closed_ = true;
+}
+
+void MirrorServer::release_answers() {
+  {
+    std::lock_guard lock(mutex_);
+    gate_closed_ = false;
+  }
+  changed_.notify_all();
+}
+
+bool MirrorServer::wait_until_held(std::size_t count) {
+  std::unique_lock lock(mutex_);
+  return changed_.wait_for(lock, std::chrono::seconds(30), [&] { return held_at_gate_ >= count; });
+}
+
+void MirrorServer::wait_at_gate() {
+  std::unique_lock lock(mutex_);
+  if (!gate_closed_) return;
+  ++held_at_gate_;
+  changed_.notify_all();
+  changed_.wait(lock, [&] { return stopping_ || !gate_closed_; });
+  --held_at_gate_;
+}
+
 void MirrorServer::accept_loop() {
   for (;;) {
     pollfd fds[2] = {{listen_fd_, POLLIN, 0}, {wake_pipe_[0], POLLIN, 0}};
@@ -222,6 +249,7 @@ void MirrorServer::serve(int fd) {
   }
   changed_.notify_all();
   wait_for_company(arrived);
+  wait_at_gate();
   answer(fd, target, range);
   {
     std::lock_guard lock(mutex_);
