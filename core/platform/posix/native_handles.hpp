@@ -1,6 +1,6 @@
 #pragma once
 
-// The POSIX side of FileHandle and FolderHandle: an owned descriptor.
+// The POSIX side of FileHandle, FolderHandle and UdpSocket: an owned descriptor.
 
 #include <unistd.h>
 
@@ -26,6 +26,9 @@ struct NativeFile : NativeDescriptor {
   using NativeDescriptor::NativeDescriptor;
 };
 struct NativeFolder : NativeDescriptor {
+  using NativeDescriptor::NativeDescriptor;
+};
+struct NativeSocket : NativeDescriptor {
   using NativeDescriptor::NativeDescriptor;
 };
 
