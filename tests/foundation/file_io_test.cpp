@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "core/platform/links.hpp"
 #include "tests/support/temp_profile.hpp"
 
 namespace zenthor {
@@ -102,8 +103,8 @@ TEST_F(WriteAtomic, PlantedLinksAreNotFollowed) {
   ASSERT_TRUE(write_atomic(target_, "new").has_value());
   EXPECT_EQ(read_file_text(target_), "new");
   EXPECT_EQ(read_file_text(victim), "keep me");
-  EXPECT_FALSE(fs::is_symlink(target_));
-  EXPECT_FALSE(fs::exists(fs::symlink_status(temporary_)));
+  EXPECT_EQ(platform::link_state(target_).value(), platform::LinkState::NotLink);
+  EXPECT_EQ(platform::link_state(temporary_).value(), platform::LinkState::Absent);
 
   fs::create_directory_symlink(dir_.path(), dir_.path() / "linked");
   auto through = write_atomic(dir_.path() / "linked" / "victim", "overwritten");

@@ -7,7 +7,10 @@
 namespace zenthor::platform {
 
 std::error_code create_empty_file(const std::filesystem::path& path) {
-  auto folder = FolderHandle::open(path.parent_path().empty() ? "." : path.parent_path());
+  // The folder under test is taken as named, a link included ("/." is never a link itself, so
+  // the handle refuses nothing there); only the file's own name is never followed.
+  auto folder = FolderHandle::open(
+      (path.parent_path().empty() ? std::filesystem::path(".") : path.parent_path()) / ".");
   if (!folder) return folder.error();
   const std::string name = path.filename().string();
   if (auto removed = folder->remove_file(name);
