@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include <gmock/gmock.h>
@@ -38,11 +39,17 @@ class DownloadSafety : public test::DownloadFixture {
   fs::path outside() const { return profile.root() / "elsewhere"; }
   fs::path folder() const { return dest / "mods" / "zenthor"; }
 
-  // Runs download_one for kPath while the mirror holds its answer, calls `plant` once the
-  // request is held, then lets the answer go.
-  Result<std::string> fetch_while(const std::function<void()>& plant) {
-    server.put(kPath, kContent);
-    server.hold_answers();
+  // Runs download_one for kPath while the mirror holds its answer (before its headers, or after
+  // 40 bytes of the body), calls `plant` once the answer is held, then lets it go.
+  Result<std::string> fetch_while(const std::function<void()>& plant, bool mid_body) {
+    if (mid_body) {
+      server.put(
+          kPath,
+          MirrorFile{.content = kContent, .behaviour = MirrorBehaviour::HoldMidBody, .limit = 40});
+    } else {
+      server.put(kPath, kContent);
+      server.hold_answers();
+    }
     std::optional<Result<std::string>> result;
     std::thread download(
         [&] { result = fetch(test::entry_for(kPath, kContent), {server.base_url()}); });
@@ -55,9 +62,9 @@ class DownloadSafety : public test::DownloadFixture {
   }
 };
 
-// A link that appears while the mirror holds its headers back is met when the answer arrives,
-// never written through: nothing lands outside the game folder and the file fails with the
-// link's path.
+// A link that appears while the mirror holds its headers back is met when the answer arrives; one
+// that appears during the transfer is met before the rename. Neither is written through: nothing
+// lands outside the game folder and the file fails with the link's path.
 struct PlantCase {
   const char* name;
   std::function<void(const fs::path& folder, const fs::path& outside)> plant;
@@ -65,14 +72,15 @@ struct PlantCase {
 };
 void PrintTo(const PlantCase& c, std::ostream* out) { *out << c.name; }
 
-class PlantedLink : public DownloadSafety, public ::testing::WithParamInterface<PlantCase> {};
+class PlantedLink : public DownloadSafety,
+                    public ::testing::WithParamInterface<std::tuple<PlantCase, bool>> {};
 
 TEST_P(PlantedLink, IsRefusedAndNothingIsWrittenOutside) {
   fs::create_directories(outside());
   test::write_file(outside() / "victim", "keep me");
-  const PlantCase& c = GetParam();
+  const auto& [c, mid_body] = GetParam();
 
-  auto result = fetch_while([&] { c.plant(folder(), outside()); });
+  auto result = fetch_while([&] { c.plant(folder(), outside()); }, mid_body);
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().to_string(),
             "download destination contains a link: " + c.link(folder()).string());
@@ -82,20 +90,29 @@ TEST_P(PlantedLink, IsRefusedAndNothingIsWrittenOutside) {
   EXPECT_FALSE(fs::exists(folder() / "big.iwd"));
 }
 
+void link_partial_file(const fs::path& folder, const fs::path& outside) {
+  fs::remove(folder / "big.iwd.part");  // there once the transfer began
+  fs::create_symlink(outside / "victim", folder / "big.iwd.part");
+}
+
+void link_mod_folder(const fs::path& folder, const fs::path& outside) {
+  fs::rename(folder, folder.parent_path() / "zenthor-moved");
+  fs::create_directory_symlink(outside, folder);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     DownloadSafety, PlantedLink,
-    ::testing::Values(PlantCase{"PartialFileBecomesALink",
-                                [](const fs::path& folder, const fs::path& outside) {
-                                  fs::create_symlink(outside / "victim", folder / "big.iwd.part");
-                                },
-                                [](const fs::path& folder) { return folder / "big.iwd.part"; }},
-                      PlantCase{"ModFolderBecomesALink",
-                                [](const fs::path& folder, const fs::path& outside) {
-                                  fs::rename(folder, folder.parent_path() / "zenthor-moved");
-                                  fs::create_directory_symlink(outside, folder);
-                                },
-                                [](const fs::path& folder) { return folder; }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    ::testing::Combine(::testing::Values(PlantCase{"PartialFileBecomesALink", link_partial_file,
+                                                   [](const fs::path& folder) {
+                                                     return folder / "big.iwd.part";
+                                                   }},
+                                         PlantCase{"ModFolderBecomesALink", link_mod_folder,
+                                                   [](const fs::path& folder) { return folder; }}),
+                       ::testing::Bool()),
+    [](const auto& info) {
+      return std::string(std::get<0>(info.param).name) +
+             (std::get<1>(info.param) ? "DuringTheTransfer" : "BeforeTheAnswer");
+    });
 
 // A pipe named like the partial file would hold a writer for ever; it fails its file at once.
 TEST_F(DownloadSafety, PartialFileThatIsAPipeFailsItsFile) {
