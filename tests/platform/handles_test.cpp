@@ -1,6 +1,11 @@
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -11,6 +16,7 @@
 #include "core/platform/folder_lock.hpp"
 #include "core/platform/handle_errors.hpp"
 #include "core/platform/links.hpp"
+#include "tests/support/child_process.hpp"
 #include "tests/support/temp_profile.hpp"
 
 namespace zenthor::platform {
@@ -166,6 +172,46 @@ TEST(FolderLocks, LockFileIsNeverALink) {
 
   fs::create_directory_symlink(dir.path() / "game", dir.path() / "linked-game");
   EXPECT_TRUE(is_link_refused(try_lock_folder(dir.path() / "linked-game").error()));
+}
+
+// The lock belongs to its process: a second process cannot take it while the first lives, and
+// gets it as soon as the first dies, however it dies.
+constexpr char kLockChildTest[] = "FolderLockChild.HoldsUntilKilled";
+constexpr char kLockChildFolder[] = "ZENTHOR_TEST_LOCK_FOLDER";
+
+TEST(FolderLockChild, HoldsUntilKilled) {
+  const char* folder = std::getenv(kLockChildFolder);
+  if (folder == nullptr) GTEST_SKIP() << "runs only as the child of the lock test";
+  auto lock = try_lock_folder(folder);
+  if (!lock) return;
+  write_file(fs::path(folder) / "locked", "");
+  for (;;) ::pause();
+}
+
+// Polls `condition` until it holds or a generous bound for a loaded machine passes.
+bool eventually(const std::function<bool()>& condition) {
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+TEST(FolderLocks, DiesWithItsProcess) {
+  TempDir dir;
+  test::ChildProcess child(
+      {test::self_executable(), std::string("--gtest_filter=") + kLockChildTest},
+      {{kLockChildFolder, dir.path().string()}});
+  ASSERT_TRUE(eventually([&] { return fs::exists(dir.path() / "locked") || !child.running(); }));
+  ASSERT_TRUE(child.running());
+  auto while_alive = try_lock_folder(dir.path());
+  ASSERT_FALSE(while_alive);
+  EXPECT_TRUE(is_lock_held_elsewhere(while_alive.error()));
+
+  child.kill_and_wait();
+  auto after = try_lock_folder(dir.path());
+  EXPECT_TRUE(after) << after.error().message();
 }
 
 }  // namespace
