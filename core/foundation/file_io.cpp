@@ -1,6 +1,7 @@
 #include "core/foundation/file_io.hpp"
 
 #include "core/platform/files.hpp"
+#include "core/platform/folder_handle.hpp"
 
 namespace zenthor {
 
@@ -13,11 +14,27 @@ fs::path temporary_sibling(const fs::path& path) {
 }
 
 Status write_atomic(const fs::path& path, std::string_view bytes) {
-  fs::path tmp = temporary_sibling(path);
-  if (auto ec = platform::write_file_durably(tmp, bytes)) {
-    return fail(Error::system(ec).context("write " + tmp.string()));
+  const fs::path tmp = temporary_sibling(path);
+  // Everything happens inside the one folder handle: a link planted at the folder, the
+  // temporary name or the target is never written through.
+  auto folder = platform::FolderHandle::open(path.has_parent_path() ? path.parent_path() : ".");
+  if (!folder) return fail(Error::system(folder.error()).context("write " + tmp.string()));
+  const std::string tmp_name = tmp.filename().string();
+  // A temporary file (or link) left by a failed run goes first; the new one is created
+  // exclusively, so it can be nothing but this write's own file.
+  if (auto removed = folder->remove_file(tmp_name);
+      removed && removed != std::errc::no_such_file_or_directory) {
+    return fail(Error::system(removed).context("write " + tmp.string()));
   }
-  if (auto ec = platform::replace_file(tmp, path)) {
+  auto file = folder->open_file(tmp_name, platform::FileOpen::CreateNew);
+  if (!file) return fail(Error::system(file.error()).context("write " + tmp.string()));
+  std::error_code written = file->write_all(bytes);
+  if (!written) written = file->sync();
+  if (written) {
+    folder->remove_file(tmp_name);
+    return fail(Error::system(written).context("write " + tmp.string()));
+  }
+  if (auto ec = folder->rename(tmp_name, *folder, path.filename().string())) {
     return fail(Error::system(ec).context("rename to " + path.string()));
   }
   return {};

@@ -10,17 +10,18 @@
 
 namespace zenthor::platform {
 
-// Creates or truncates `path`, writes every byte and flushes it to the disk before returning.
+// Creates or truncates `path` (a link there is refused, not followed), writes every byte and
+// flushes it to the disk before returning.
 std::error_code write_file_durably(const std::filesystem::path& path, std::string_view bytes);
 
 // Renames `from` onto `to`, replacing an existing file at `to` atomically.
 std::error_code replace_file(const std::filesystem::path& from, const std::filesystem::path& to);
 
-// Appends `bytes` to `path` (created when missing) in one write, so that lines appended by
-// several threads or processes at once never interleave.
+// Appends `bytes` to `path` (created when missing; a link there is refused) in one write, so
+// that lines appended by several threads or processes at once never interleave.
 std::error_code append_whole(const std::filesystem::path& path, std::string_view bytes);
 
-// Reads a whole file into `out`.
+// Reads a whole file into `out`. A pipe or device is refused (not_regular_file()), never waited on.
 std::error_code read_whole_file(const std::filesystem::path& path, std::string& out);
 
 }  // namespace zenthor::platform

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -66,6 +67,8 @@ enum class AddressTextError { NotHostPort = 1, BadPort = 2 };
 // a decimal number up to 65535.
 std::expected<std::vector<SocketAddress>, std::error_code> resolve_host_port(std::string_view text);
 
+struct NativeSocket;  // defined by the platform implementation
+
 // One UDP socket. Move-only; closed when dropped.
 class UdpSocket {
  public:
@@ -99,8 +102,8 @@ class UdpSocket {
   std::expected<Datagram, std::error_code> receive_from(std::span<std::byte> buffer);
 
  private:
-  explicit UdpSocket(int handle) : handle_(handle) {}
-  int handle_ = -1;
+  explicit UdpSocket(std::unique_ptr<NativeSocket> native);
+  std::unique_ptr<NativeSocket> native_;
 };
 
 // Bytes of a text, for send_to.

@@ -16,14 +16,13 @@ constexpr std::size_t kBufferSize = 256 * 1024;
 }  // namespace
 
 Status local_attempt(const DownloadContext& context, const FileEntry& job,
-                     const std::filesystem::path& folder, const std::filesystem::path& partial) {
+                     const std::filesystem::path& folder, DownloadSink& sink) {
   const std::filesystem::path source = join_relative(folder, job.path);
   auto reader = platform::FileReader::open(source);
   if (!reader) return fail(Error::system(reader.error()).context("open " + source.string()));
 
   context.events.send(DownloadEvent{DownloadEvent::Started{job.path, job.size, 0}});
-  DownloadSink sink(context, job);
-  if (auto opened = sink.open(partial, platform::FileWriter::Mode::Truncate, 0); !opened) {
+  if (auto opened = sink.open(platform::FileOpen::Truncate, 0); !opened) {
     return opened;
   }
 

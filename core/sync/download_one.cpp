@@ -3,13 +3,14 @@
 #include <algorithm>
 #include <cctype>
 #include <optional>
-#include <system_error>
 
-#include "core/foundation/file_io.hpp"
+#include "core/foundation/log.hpp"
 #include "core/manifest/rules.hpp"
 #include "core/manifest/source.hpp"
-#include "core/platform/files.hpp"
+#include "core/platform/folder_handle.hpp"
+#include "core/sync/destination_folder.hpp"
 #include "core/sync/download_attempt.hpp"
+#include "core/sync/download_sink.hpp"
 #include "core/sync/file_hash.hpp"
 #include "core/sync/local_paths.hpp"
 
@@ -45,40 +46,61 @@ Status check_job(const DownloadContext& context, const FileEntry& job) {
   return check_destination(context.dest_dir, job.path + ".part");
 }
 
-void remove_quietly(const fs::path& path) {
-  std::error_code ignored;
-  fs::remove(path, ignored);
-}
-
 // The outcome of checking what a mirror delivered.
 struct Verdict {
   std::optional<std::string> digest = std::nullopt;  // verified: the file is in place
   std::optional<Error> next_mirror =
       std::nullopt;                           // this mirror's data was wrong; the next one may do
   std::optional<Error> fatal = std::nullopt;  // the job ends here
+  bool wrong_digest = false;                  // complete, but not the listed file
 };
 
-Verdict verify_and_place(const FileEntry& job, const std::string& mirror, const fs::path& partial,
-                         const fs::path& destination) {
-  std::error_code ec;
-  std::uint64_t actual = fs::file_size(partial, ec);
-  if (ec) actual = 0;
+// Renames the partial file over the destination inside the folder it was written in, once the
+// names still lead there: the folders from the root down, the partial name to the very file
+// that was written and checked, and the destination to no link.
+Status place(const DestinationFolder& destination, DownloadSink& sink) {
+  const std::string where = "move into place " + destination.destination().string();
+  if (auto same = destination.still_leads_to(sink.folder()); !same) return same;
+  auto held = sink.folder().holds(destination.partial_name(), sink.file());
+  if (!held || !*held) {
+    auto status = sink.folder().status_of(destination.partial_name());
+    if (status && status->kind == platform::FileKind::Link) {
+      return fail(link_error(destination.partial()));
+    }
+    return fail(
+        Error(destination.partial().string() + " was replaced during the download").context(where));
+  }
+  if (auto target = sink.folder().status_of(destination.file_name());
+      target && target->kind == platform::FileKind::Link) {
+    return fail(link_error(destination.destination()));
+  }
+  if (auto moved = sink.folder().rename(destination.partial_name(), sink.folder(),
+                                        destination.file_name())) {
+    return fail(Error::system(moved).context(where));
+  }
+  return {};
+}
+
+Verdict verify_and_place(const FileEntry& job, const std::string& mirror,
+                         const DestinationFolder& destination, DownloadSink& sink) {
+  auto status = sink.file().status();
+  std::uint64_t actual = status ? status->size : 0;
   if (actual != job.size) {
-    remove_quietly(partial);
+    sink.folder().remove_file(destination.partial_name());  // failure ignored
     return {.next_mirror = Error("got " + std::to_string(actual) + " bytes, expected " +
                                  std::to_string(job.size))
                                .context("mirror " + mirror)};
   }
-  auto digest = file_sha256(partial);
+  // The digest of the bytes written, read through the open file rather than by name.
+  auto digest = file_sha256(sink.file(), destination.partial());
   if (!digest) return {.fatal = std::move(digest.error())};
   if (*digest != lower_ascii(job.sha256)) {
-    remove_quietly(partial);
+    sink.folder().remove_file(destination.partial_name());  // failure ignored
     return {.next_mirror = Error(job.path + " does not match the file list" + kChangedOnServer)
-                               .context("mirror " + mirror)};
+                               .context("mirror " + mirror),
+            .wrong_digest = true};
   }
-  if (auto moved = platform::replace_file(partial, destination)) {
-    return {.fatal = Error::system(moved).context("move into place " + destination.string())};
-  }
+  if (auto placed = place(destination, sink); !placed) return {.fatal = std::move(placed.error())};
   return {.digest = std::move(*digest)};
 }
 
@@ -94,29 +116,41 @@ Result<std::string> download_one(const DownloadContext& context, HttpClient& cli
                                  const FileEntry& job) {
   if (auto valid = check_job(context, job); !valid) return fail(std::move(valid.error()));
 
-  const fs::path destination = join_relative(context.dest_dir, job.path);
-  const fs::path partial = partial_path(destination);
-  if (auto created = create_folders(destination.parent_path()); !created) {
+  const DestinationFolder destination(context.dest_dir, job.path);
+  if (auto created = destination.open(/*create=*/true); !created) {
     return fail(std::move(created.error()));
   }
 
   Error current("no mirrors configured");
-  for (const std::string& mirror : context.mirrors) {
+  bool restarted = false;
+  for (std::size_t i = 0; i < context.mirrors.size(); ++i) {
+    const std::string& mirror = context.mirrors[i];
     if (context.cancel.is_cancelled()) return fail("cancelled");
 
     Source source = classify_source(mirror);
+    DownloadSink sink(context, job, destination);
     Status attempt = source.kind == SourceKind::Web
-                         ? web_attempt(context, client, job, source.location, partial)
-                         : local_attempt(context, job, source.location, partial);
+                         ? web_attempt(context, client, job, source.location, sink)
+                         : local_attempt(context, job, source.location, sink);
+    if (auto fatal = sink.take_fatal()) return fail(std::move(*fatal));
     if (!attempt) {
       current = std::move(attempt.error()).context("mirror " + mirror);
       continue;
     }
 
-    Verdict verdict = verify_and_place(job, mirror, partial, destination);
+    Verdict verdict = verify_and_place(job, mirror, destination, sink);
     if (verdict.digest) return std::move(*verdict.digest);
     if (verdict.fatal) return fail(std::move(*verdict.fatal));
     current = std::move(*verdict.next_mirror);
+
+    // Resumed bytes that fail the digest may be the earlier mirror's wrong ones, or an older
+    // version of the file: once per file, the whole file is fetched again from byte 0, from the
+    // next mirror or else this one.
+    if (verdict.wrong_digest && sink.resumed() && !restarted) {
+      restarted = true;
+      log_line("resumed " + job.path + " failed verification, fetching it again from the start");
+      if (i + 1 == context.mirrors.size()) --i;
+    }
   }
   return fail(std::move(current));
 }

@@ -9,8 +9,10 @@
 #include <thread>
 #include <vector>
 
+#include "core/foundation/file_io.hpp"
 #include "core/manifest/http_client.hpp"
 #include "core/sync/download_one.hpp"
+#include "core/sync/writer_lock.hpp"
 
 namespace zenthor {
 
@@ -84,6 +86,22 @@ void fail_all(RunQueue& run, const Sender<DownloadEvent>& events, const std::str
 // Starts the workers, waits for each in the order started, then sends Finished. Starting the
 // workers here means that a run whose threads cannot all be created still ends with Finished.
 void run_coordinator(DownloadContext context, std::size_t workers, std::shared_ptr<RunQueue> run) {
+  // One run per destination folder at a time; a second one ends at once, each of its files
+  // failing with the reason, and touches nothing.
+  Result<platform::FolderLock> lock = fail("");
+  if (auto created = create_folders(context.dest_dir); !created) {
+    lock = fail(std::move(created.error()));
+  } else {
+    lock = lock_for_writing(context.dest_dir);
+  }
+  if (!lock) {
+    fail_all(*run, context.events, lock.error().to_string());
+    DownloadEvent::Finished finished{0, run->failed_count(), context.cancel.is_cancelled()};
+    run.reset();
+    context.events.send(DownloadEvent{finished});
+    return;
+  }
+
   std::vector<std::thread> threads;
   std::optional<Error> start_error;
   for (std::size_t i = 0; i < workers; ++i) {
@@ -102,6 +120,7 @@ void run_coordinator(DownloadContext context, std::size_t workers, std::shared_p
   // Nothing of the run outlives the last message but this thread's own end.
   threads.clear();
   run.reset();
+  { auto released = std::move(*lock); }  // the folder is free before the run is reported over
   context.events.send(DownloadEvent{finished});
 }
 

@@ -1,30 +1,41 @@
 #pragma once
 
-// The receiving end of an attempt's copy loop: writes each block to the partial file, keeps the
-// byte count, refuses data beyond the listed size, rate-limits Progress and notices a cancel.
+// The receiving end of an attempt: the partial file, opened through the destination's folder
+// handle when the mirror's data is about to arrive, and the copy loop's bookkeeping (byte count,
+// the limit of the listed size, rate-limited Progress, cancel). After a completed attempt it
+// hands the open file and its folder to the verification, which reads and renames exactly what
+// was written.
 
 #include <chrono>
 #include <cstdint>
-#include <filesystem>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 #include "core/foundation/error.hpp"
 #include "core/manifest/manifest.hpp"
-#include "core/platform/file_writer.hpp"
+#include "core/platform/folder_handle.hpp"
+#include "core/sync/destination_folder.hpp"
 #include "core/sync/download_one.hpp"
 
 namespace zenthor {
 
 class DownloadSink {
  public:
-  DownloadSink(const DownloadContext& context, const FileEntry& job);
+  DownloadSink(const DownloadContext& context, const FileEntry& job,
+               const DestinationFolder& destination);
 
-  // Opens the partial file; the byte count starts at `start` (the resumed part).
-  // Error: the system error.
-  Status open(const std::filesystem::path& partial, platform::FileWriter::Mode mode,
-              std::uint64_t start);
-  bool is_open() const { return writer_.has_value(); }
+  // Where a web transfer starts: the partial file's length when it is shorter than the file;
+  // one as long or longer cannot be trusted and is removed. A partial file that is a link or
+  // not a regular file ends the job (see fatal()).
+  Result<std::uint64_t> resume_point();
+
+  // Opens the partial file (Truncate or Append); the byte count starts at `start`. A link or a
+  // non-regular file met on the way ends the job; other failures fail the attempt.
+  Status open(platform::FileOpen mode, std::uint64_t start);
+  bool is_open() const { return file_.has_value(); }
+  // Whether this attempt continued bytes an earlier one left.
+  bool resumed() const { return resumed_; }
 
   // Writes one block. Errors: the system error, "{path} is larger than the file list says ...",
   // "cancelled". The block is in the partial file in the last two cases.
@@ -33,12 +44,24 @@ class DownloadSink {
   // The end of the data: reports the final count and flushes the file to the disk.
   Status finish();
 
+  // An error that no other mirror can help with: the job ends with it.
+  std::optional<Error> take_fatal() { return std::exchange(fatal_, std::nullopt); }
+
+  // After finish(): the partial file as written and the folder it was written in.
+  platform::FileHandle& file() { return *file_; }
+  const platform::FolderHandle& folder() const { return *folder_; }
+
  private:
+  std::unexpected<Error> end_job(Error error);
   void report_progress();
 
   const DownloadContext& context_;
   const FileEntry& job_;
-  std::optional<platform::FileWriter> writer_;
+  const DestinationFolder& destination_;
+  std::optional<platform::FolderHandle> folder_;
+  std::optional<platform::FileHandle> file_;
+  std::optional<Error> fatal_;
+  bool resumed_ = false;
   std::uint64_t count_ = 0;
   std::chrono::steady_clock::time_point last_progress_;
 };

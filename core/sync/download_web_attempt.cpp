@@ -1,6 +1,5 @@
 #include <optional>
 #include <string>
-#include <system_error>
 
 #include "core/manifest/rules.hpp"
 #include "core/sync/download_attempt.hpp"
@@ -8,35 +7,17 @@
 
 namespace zenthor {
 
-namespace fs = std::filesystem;
-
-namespace {
-
-// Where the transfer starts: the partial file's length when it is shorter than the file; a
-// partial file as long as the file or longer cannot be trusted and is dropped.
-std::uint64_t resume_point(const fs::path& partial, std::uint64_t size) {
-  std::error_code ec;
-  std::uint64_t existing = fs::file_size(partial, ec);
-  if (ec) return 0;
-  if (existing >= size) {
-    fs::remove(partial, ec);  // a failure shows when the file is opened
-    return 0;
-  }
-  return existing;
-}
-
-}  // namespace
-
 Status web_attempt(const DownloadContext& context, HttpClient& client, const FileEntry& job,
-                   std::string_view base, const fs::path& partial) {
+                   std::string_view base, DownloadSink& sink) {
   if (auto allowed = check_download_url(base, /*is_public=*/false, /*allow_query=*/false);
       !allowed) {
     return allowed;
   }
   const std::string url = std::string(base) + "/" + job.path;
-  std::uint64_t resume = resume_point(partial, job.size);
+  auto resume_from = sink.resume_point();
+  if (!resume_from) return fail(std::move(resume_from.error()));
+  std::uint64_t resume = *resume_from;
 
-  DownloadSink sink(context, job);
   // Why we stopped the transfer ourselves; the client only reports that it was stopped.
   std::optional<Error> stopped;
   bool answered = false;
@@ -47,18 +28,18 @@ Status web_attempt(const DownloadContext& context, HttpClient& client, const Fil
   request.cancel = &context.cancel;
   request.on_status = [&](long status) {
     answered = true;
-    platform::FileWriter::Mode mode;
+    platform::FileOpen mode;
     if (status == 200) {
       resume = 0;
-      mode = platform::FileWriter::Mode::Truncate;
+      mode = platform::FileOpen::Truncate;
     } else if (status == 206 && resume > 0) {
-      mode = platform::FileWriter::Mode::Append;
+      mode = platform::FileOpen::Append;
     } else {
       stopped = Error("GET " + url + " returned HTTP " + std::to_string(status));
       return false;
     }
     context.events.send(DownloadEvent{DownloadEvent::Started{job.path, job.size, resume}});
-    if (auto opened = sink.open(partial, mode, resume); !opened) {
+    if (auto opened = sink.open(mode, resume); !opened) {
       stopped = std::move(opened.error());
       return false;
     }

@@ -2,7 +2,11 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
+#include <expected>
 #include <memory>
+#include <span>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -30,12 +34,9 @@ std::string to_hex(const unsigned char* bytes, unsigned int length) {
   return hex;
 }
 
-}  // namespace
-
-Result<std::string> file_sha256(const std::filesystem::path& path) {
-  auto reader = platform::FileReader::open(path);
-  if (!reader) return fail(Error::system(reader.error()).context("open " + path.string()));
-
+// Digests the blocks `read_block` gives until it returns 0.
+template <typename ReadBlock>
+Result<std::string> digest_blocks(const std::filesystem::path& path, ReadBlock read_block) {
   auto openssl = openssl_library();
   if (!openssl) return fail(std::move(openssl).error().context("SHA-256 is not available"));
   const OpenSslLibrary& ssl = **openssl;
@@ -48,7 +49,7 @@ Result<std::string> file_sha256(const std::filesystem::path& path) {
   // One buffer per call keeps memory flat however large the file is.
   std::vector<std::byte> buffer(kBlockSize);
   for (;;) {
-    auto got = reader->read(buffer);
+    std::expected<std::size_t, std::error_code> got = read_block(buffer);
     if (!got) return fail(Error::system(got.error()).context("read " + path.string()));
     if (*got == 0) break;
     if (ssl.digest_update(context.get(), buffer.data(), *got) != 1) {
@@ -62,6 +63,24 @@ Result<std::string> file_sha256(const std::filesystem::path& path) {
     return fail("SHA-256 finish failed");
   }
   return to_hex(digest.data(), length);
+}
+
+}  // namespace
+
+Result<std::string> file_sha256(const std::filesystem::path& path) {
+  auto reader = platform::FileReader::open(path);
+  if (!reader) return fail(Error::system(reader.error()).context("open " + path.string()));
+  return digest_blocks(path, [&](std::span<std::byte> buffer) { return reader->read(buffer); });
+}
+
+Result<std::string> file_sha256(const platform::FileHandle& file,
+                                const std::filesystem::path& path) {
+  std::uint64_t offset = 0;
+  return digest_blocks(path, [&](std::span<std::byte> buffer) {
+    auto got = file.read_at(offset, buffer);
+    if (got) offset += *got;
+    return got;
+  });
 }
 
 }  // namespace zenthor

@@ -52,6 +52,12 @@ Result<SyncPlan> scan_and_plan(const Manifest& manifest, const fs::path& mod_bas
     if (status->kind == platform::FileKind::Link) {
       return fail("download destination contains a link: " + local.string());
     }
+    // A pipe, device or folder at a listed path is never read (a pipe would never answer); the
+    // download replaces it, or says why it cannot.
+    if (status->kind != platform::FileKind::Regular) {
+      missing.push_back(entry);
+      continue;
+    }
     // A file of the wrong size is fetched again without being read.
     if (status->size != entry.size) {
       missing.push_back(entry);

@@ -1,14 +1,18 @@
 #include "core/sync/strays.hpp"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <unordered_set>
 
 #include "core/manifest/text_classes.hpp"
-#include "core/platform/files.hpp"
+#include "core/platform/folder_handle.hpp"
 #include "core/platform/folder_listing.hpp"
+#include "core/platform/handle_errors.hpp"
 #include "core/platform/links.hpp"
+#include "core/sync/destination_folder.hpp"
 #include "core/sync/local_paths.hpp"
+#include "core/sync/writer_lock.hpp"
 
 namespace zenthor {
 
@@ -30,32 +34,41 @@ std::unordered_set<std::string> listed_names(const Manifest& manifest) {
   return names;
 }
 
-// A free name for an older copy already in the aside folder: "z_old (1).iwd", "z_old (2).iwd"...
-std::optional<fs::path> free_sibling_name(const fs::path& taken) {
+// A free name in `aside` for an older copy of `name`: "z_old (1).iwd", "z_old (2).iwd"...
+std::optional<std::string> free_sibling_name(const platform::FolderHandle& aside,
+                                             const std::string& name) {
+  const fs::path taken(name);
   const std::string stem = taken.stem().string();
   const std::string extension = taken.extension().string();
   for (int n = 1; n < 10000; ++n) {
-    fs::path candidate = taken.parent_path() / (stem + " (" + std::to_string(n) + ")" + extension);
-    auto state = platform::link_state(candidate);
-    if (state && *state == platform::LinkState::Absent) return candidate;
+    std::string candidate = stem + " (" + std::to_string(n) + ")" + extension;
+    auto state = aside.status_of(candidate);
+    if (!state && state.error() == std::errc::no_such_file_or_directory) return candidate;
   }
   return std::nullopt;
 }
 
-// Moves an earlier copy at `target` out of the way so that the stray does not destroy it. A stray
-// that has vanished fails here, before anything is touched.
-std::error_code keep_older_copy(const fs::path& stray, const fs::path& target) {
-  auto present = platform::link_state(stray);
-  if (!present) return present.error();
-  if (*present == platform::LinkState::Absent) {
-    return std::make_error_code(std::errc::no_such_file_or_directory);
+// Moves the stray `name` from the mod folder into `aside`, both open folders. An earlier copy of
+// the same name in `aside` is kept under a free name rather than destroyed. A stray that has
+// vanished, or become a link or anything but a plain file, fails before anything is touched.
+Status move_one(const platform::FolderHandle& mod_folder, const platform::FolderHandle& aside,
+                const fs::path& stray, const std::string& name) {
+  auto status = mod_folder.status_of(name);
+  if (!status) return fail(Error::system(status.error()));
+  if (status->kind == platform::FileKind::Link) return fail(link_error(stray));
+  if (status->kind != platform::FileKind::Regular) {
+    return fail(handle_error(platform::not_regular_file(), stray, ""));
   }
-  auto state = platform::link_state(target);
-  if (!state) return state.error();
-  if (*state == platform::LinkState::Absent) return {};
-  auto spare = free_sibling_name(target);
-  if (!spare) return std::make_error_code(std::errc::file_exists);
-  return platform::replace_file(target, *spare);
+  auto older = aside.status_of(name);
+  if (older) {
+    auto spare = free_sibling_name(aside, name);
+    if (!spare) return fail(Error::system(std::make_error_code(std::errc::file_exists)));
+    if (auto kept = aside.rename(name, aside, *spare)) return fail(Error::system(kept));
+  } else if (older.error() != std::errc::no_such_file_or_directory) {
+    return fail(Error::system(older.error()));
+  }
+  if (auto moved = mod_folder.rename(name, aside, name)) return fail(Error::system(moved));
+  return {};
 }
 
 }  // namespace
@@ -85,21 +98,49 @@ std::vector<fs::path> find_strays(const Manifest& manifest, const fs::path& mod_
 }
 
 Result<std::size_t> move_strays_aside(const std::vector<fs::path>& strays) {
+  if (strays.empty()) return 0;
+  // Strays are found at {mod base}/mods/zenthor/{name}.
+  return move_strays_aside(strays.front().parent_path().parent_path().parent_path(), strays);
+}
+
+Result<std::size_t> move_strays_aside(const fs::path& mod_base,
+                                      const std::vector<fs::path>& strays) {
+  const DestinationFolder mods(mod_base, std::string(kModPrefix) + kAsideFolder);
+  const fs::path aside_path = mods.destination();
+  // Taken at the first stray that has a folder: nothing else writes in the mod folder meanwhile
+  // (another launcher's download run).
+  std::optional<platform::FolderLock> lock;
+  // Both folders are opened from the mod base down without following a link, and every move is
+  // a rename between those two handles.
+  std::optional<platform::FolderHandle> mod_folder;
+  std::optional<platform::FolderHandle> aside;
+
   std::size_t moved = 0;
   for (const fs::path& stray : strays) {
     if (!stray.has_parent_path()) continue;
-    const fs::path aside = stray.parent_path() / kAsideFolder;
-    std::error_code ec;
-    fs::create_directories(aside, ec);
-    if (ec) return fail(Error::system(ec));
+    if (!lock) {
+      auto locked = lock_for_writing(mod_base);
+      if (!locked) return fail(std::move(locked.error()));
+      lock.emplace(std::move(*locked));
+      auto opened = mods.open(/*create=*/false);
+      if (!opened) return fail(std::move(opened.error()));
+      mod_folder.emplace(std::move(*opened));
+      auto made = mod_folder->open_folder(kAsideFolder, /*create=*/true);
+      if (!made) {
+        if (platform::is_link_refused(made.error())) return fail(link_error(aside_path));
+        return fail(Error::system(made.error()));
+      }
+      aside.emplace(std::move(*made));
+    }
     if (!stray.has_filename()) continue;
 
-    const fs::path target = aside / stray.filename();
-    if (auto failed = keep_older_copy(stray, target)) {
-      return fail(Error::system(failed).context("move " + stray.string() + " aside"));
+    const std::string where = "move " + stray.string() + " aside";
+    if (stray.parent_path() != mods.folder_path()) {
+      return fail(
+          Error(stray.string() + " is not in " + mods.folder_path().string()).context(where));
     }
-    if (auto failed = platform::replace_file(stray, target)) {
-      return fail(Error::system(failed).context("move " + stray.string() + " aside"));
+    if (auto done = move_one(*mod_folder, *aside, stray, stray.filename().string()); !done) {
+      return fail(std::move(done.error()).context(where));
     }
     ++moved;
   }

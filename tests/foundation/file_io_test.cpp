@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "core/platform/links.hpp"
 #include "tests/support/temp_profile.hpp"
 
 namespace zenthor {
@@ -91,6 +92,26 @@ TEST_F(WriteAtomic, UnwritableTemporaryLeavesTheTargetAlone) {
   ASSERT_FALSE(written.has_value());
   EXPECT_THAT(written.error().to_string(), StartsWith("write " + temporary_.string() + ": "));
   EXPECT_EQ(read_file_text(target_), "old");
+}
+
+// A link planted at the temporary name is removed, never written through; a link at the folder
+// itself is refused before anything is written.
+TEST_F(WriteAtomic, PlantedLinksAreNotFollowed) {
+  const fs::path victim = dir_.path() / "victim";
+  write_file(victim, "keep me");
+  fs::create_symlink(victim, temporary_);
+  ASSERT_TRUE(write_atomic(target_, "new").has_value());
+  EXPECT_EQ(read_file_text(target_), "new");
+  EXPECT_EQ(read_file_text(victim), "keep me");
+  EXPECT_EQ(platform::link_state(target_).value(), platform::LinkState::NotLink);
+  EXPECT_EQ(platform::link_state(temporary_).value(), platform::LinkState::Absent);
+
+  fs::create_directory_symlink(dir_.path(), dir_.path() / "linked");
+  auto through = write_atomic(dir_.path() / "linked" / "victim", "overwritten");
+  ASSERT_FALSE(through.has_value());
+  EXPECT_THAT(through.error().to_string(),
+              StartsWith("write " + (dir_.path() / "linked" / "victim.tmp").string() + ": "));
+  EXPECT_EQ(read_file_text(victim), "keep me");
 }
 
 TEST(ReadFile, GivesTheBytesOrAReadError) {

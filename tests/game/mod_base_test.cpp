@@ -123,6 +123,25 @@ TEST_F(ModBase, StaleTestFileIsReplacedAndRemoved) {
   EXPECT_TRUE(folder_is_empty(game()));
 }
 
+// A link left at the test file's name is removed itself; what it points to is never opened.
+TEST_F(ModBase, StaleTestLinkIsRemovedWithoutTouchingItsTarget) {
+  const fs::path victim = profile_.root() / "victim";
+  test::write_file(victim, "keep me");
+  fs::create_symlink(victim, game() / probe_name());
+  EXPECT_TRUE(is_writable_dir(game()));
+  EXPECT_TRUE(folder_is_empty(game()));
+  EXPECT_EQ(test::read_file_text(victim), "keep me");
+}
+
+// The game folder itself may be a link (the scan then refuses it by name); the write test looks
+// through it as the player named it.
+TEST_F(ModBase, LinkedGameFolderIsTestedWhereItLeads) {
+  const fs::path linked = profile_.root() / "linked-cod4";
+  fs::create_directory_symlink(game(), linked);
+  EXPECT_TRUE(is_writable_dir(linked));
+  EXPECT_TRUE(folder_is_empty(game()));
+}
+
 TEST_F(ModBase, MissingFolderIsNotWritable) { EXPECT_FALSE(is_writable_dir(game() / "missing")); }
 
 TEST_F(ModBase, GameDataFolderIsUnderLocalApplicationData) {

@@ -147,6 +147,42 @@ void MirrorServer::hold_answers_until(std::size_t count, std::chrono::millisecon
   hold_deadline_ = deadline;
 }
 
+void MirrorServer::hold_answers() {
+  std::lock_guard lock(mutex_);
+  gate_closed_ = true;
+}
+
+void MirrorServer::release_answers() {
+  {
+    std::lock_guard lock(mutex_);
+    gate_closed_ = false;
+    mid_body_released_ = true;
+  }
+  changed_.notify_all();
+}
+
+bool MirrorServer::wait_until_held(std::size_t count) {
+  std::unique_lock lock(mutex_);
+  return changed_.wait_for(lock, std::chrono::seconds(30), [&] { return held_at_gate_ >= count; });
+}
+
+void MirrorServer::wait_at_gate() {
+  std::unique_lock lock(mutex_);
+  if (!gate_closed_) return;
+  ++held_at_gate_;
+  changed_.notify_all();
+  changed_.wait(lock, [&] { return stopping_ || !gate_closed_; });
+  --held_at_gate_;
+}
+
+void MirrorServer::hold_mid_body() {
+  std::unique_lock lock(mutex_);
+  ++held_at_gate_;
+  changed_.notify_all();
+  changed_.wait(lock, [&] { return stopping_ || mid_body_released_; });
+  --held_at_gate_;
+}
+
 void MirrorServer::accept_loop() {
   for (;;) {
     pollfd fds[2] = {{listen_fd_, POLLIN, 0}, {wake_pipe_[0], POLLIN, 0}};
@@ -222,6 +258,7 @@ void MirrorServer::serve(int fd) {
   }
   changed_.notify_all();
   wait_for_company(arrived);
+  wait_at_gate();
   answer(fd, target, range);
   {
     std::lock_guard lock(mutex_);
@@ -283,9 +320,15 @@ void MirrorServer::answer(int fd, const std::string& target,
   if (!send_all(fd, headers)) return;
 
   std::string_view body = std::string_view(file.content).substr(from);
-  bool cut_short =
-      file.behaviour == MirrorBehaviour::EndEarly || file.behaviour == MirrorBehaviour::Stall;
-  if (cut_short) body = body.substr(0, std::min(body.size(), file.limit));
+  bool cut_short = file.behaviour == MirrorBehaviour::EndEarly ||
+                   file.behaviour == MirrorBehaviour::Stall ||
+                   file.behaviour == MirrorBehaviour::HoldMidBody;
+  std::string_view rest;
+  if (cut_short) {
+    std::size_t first = std::min(body.size(), file.limit);
+    if (file.behaviour == MirrorBehaviour::HoldMidBody) rest = body.substr(first);
+    body = body.substr(0, first);
+  }
 
   std::size_t chunk = file.chunk == 0 ? body.size() : file.chunk;
   while (!body.empty()) {
@@ -295,6 +338,10 @@ void MirrorServer::answer(int fd, const std::string& target,
     if (!body.empty() && file.pause.count() > 0 && !pause(fd, file.pause)) return;
   }
 
+  if (file.behaviour == MirrorBehaviour::HoldMidBody) {
+    hold_mid_body();
+    send_all(fd, rest);
+  }
   if (file.behaviour == MirrorBehaviour::Stall) {
     // Silent until the client gives up or the server stops.
     while (pause(fd, std::chrono::milliseconds(1000))) {

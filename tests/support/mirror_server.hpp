@@ -26,12 +26,14 @@ enum class MirrorBehaviour {
   EndEarly,             // announces the whole length, sends `limit` bytes, then closes
   Status,               // answers `status` with a short text body
   Stall,                // sends the headers and `limit` bytes, then nothing until the client leaves
+  HoldMidBody,          // sends the headers and `limit` bytes, is held until release_answers(),
+                        // then sends the rest
 };
 
 struct MirrorFile {
   std::string content;
   MirrorBehaviour behaviour = MirrorBehaviour::Normal;
-  std::size_t limit = 0;  // EndEarly, Stall: body bytes sent before the misbehaviour
+  std::size_t limit = 0;  // EndEarly, Stall, HoldMidBody: body bytes sent before the misbehaviour
   int status = 404;       // Status
   // Dribbling: the body goes out in `chunk` bytes with `pause` between chunks (0 = at once).
   std::size_t chunk = 0;
@@ -67,11 +69,22 @@ class MirrorServer {
   // since the request came in, so that a test sees how many transfers a client really runs.
   void hold_answers_until(std::size_t count, std::chrono::milliseconds deadline);
 
+  // A gate for races: while closed, every request is held before its answer (headers and all)
+  // until release_answers(), so a test can change the client's files in between.
+  void hold_answers();
+  void release_answers();
+  // HoldMidBody answers count as held from their pause on, whether or not the gate was closed.
+  // Waits until `count` requests are held at the gate; false if that did not happen within 30 s
+  // (a bound for a broken test, not a pause a passing test waits out).
+  bool wait_until_held(std::size_t count);
+
  private:
   void accept_loop();
   void serve(int fd);
   void answer(int fd, const std::string& target, const std::optional<std::string>& range);
   void wait_for_company(std::chrono::steady_clock::time_point arrived);
+  void wait_at_gate();
+  void hold_mid_body();
   // Waits up to `duration`; false when the server stops or the client went away meanwhile.
   bool pause(int fd, std::chrono::milliseconds duration);
 
@@ -89,6 +102,9 @@ class MirrorServer {
   std::size_t max_active_ = 0;
   std::size_t hold_count_ = 0;
   std::chrono::milliseconds hold_deadline_{0};
+  bool gate_closed_ = false;
+  std::size_t held_at_gate_ = 0;
+  bool mid_body_released_ = false;
   std::vector<std::thread> connections_;
 };
 

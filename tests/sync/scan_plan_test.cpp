@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 
 #include "core/sync/file_hash.hpp"
@@ -185,10 +186,14 @@ TEST_F(ScanAndPlan, ModFolderThatIsAFileFailsTheInspection) {
             "inspect " + local("mods/zenthor/z_a.iwd").string() + ": Not a directory");
 }
 
-// A unix socket has a size (0) but cannot be opened, even by root: the hash fails at "open".
-TEST_F(ScanAndPlan, FileThatCannotBeOpenedFailsTheScan) {
+// A pipe, a unix socket or a folder at a listed path has a size (0, like the listed file) but is
+// never opened: opening a pipe for reading would wait for a writer for ever. None of them
+// matches, so the download replaces it (or says why it cannot).
+TEST_F(ScanAndPlan, ListedPathThatIsNotARegularFileIsDownloadedWithoutBeingOpened) {
+  fs::create_directories(local("mods/zenthor"));
+  ASSERT_EQ(::mkfifo(local("mods/zenthor/z_pipe.iwd").c_str(), 0644), 0);
+  fs::create_directories(local("mods/zenthor/z_folder.iwd"));
   const fs::path socket_path = local("mods/zenthor/z_sock.iwd");
-  fs::create_directories(socket_path.parent_path());
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
   if (socket_path.string().size() >= sizeof address.sun_path) {
@@ -199,12 +204,17 @@ TEST_F(ScanAndPlan, FileThatCannotBeOpenedFailsTheScan) {
   ASSERT_GE(fd, 0);
   ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
 
-  add_listed("mods/zenthor/z_sock.iwd", 0, kOtherDigest);
+  for (const char* path :
+       {"mods/zenthor/z_pipe.iwd", "mods/zenthor/z_sock.iwd", "mods/zenthor/z_folder.iwd"}) {
+    add_listed(path, 0, kOtherDigest);
+  }
   auto plan = scan();
   ::close(fd);
-  ASSERT_FALSE(plan);
-  EXPECT_EQ(plan.error().to_string(),
-            "open " + socket_path.string() + ": No such device or address");
+  ASSERT_TRUE(plan) << plan.error().to_string();
+  EXPECT_EQ(paths_of(plan->to_download),
+            (std::vector<std::string>{"mods/zenthor/z_pipe.iwd", "mods/zenthor/z_sock.iwd",
+                                      "mods/zenthor/z_folder.iwd"}));
+  EXPECT_EQ(plan->up_to_date, 0u);
   EXPECT_TRUE(cache_.entries().empty());
 }
 

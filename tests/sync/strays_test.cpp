@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/platform/folder_lock.hpp"
+#include "core/platform/links.hpp"
 #include "tests/support/temp_profile.hpp"
 
 namespace zenthor {
@@ -121,6 +123,54 @@ TEST_F(Strays, AsideFolderThatCannotBeCreatedFailsWithoutContext) {
   ASSERT_FALSE(moved);
   EXPECT_TRUE(moved.error().contexts().empty());
   EXPECT_TRUE(fs::exists(mod() / "a.iwd"));
+}
+
+// Strays move only between the folders as opened from the mod base: a link at the aside folder or
+// at the mod folder is refused, and nothing reaches where it points.
+struct LinkedFolderCase {
+  const char* name;
+  const char* linked;  // under the mod base
+};
+void PrintTo(const LinkedFolderCase& c, std::ostream* out) { *out << c.name; }
+
+class StraysThroughALink : public Strays, public ::testing::WithParamInterface<LinkedFolderCase> {};
+
+TEST_P(StraysThroughALink, AreRefused) {
+  const fs::path elsewhere = dir_.path() / "elsewhere";
+  fs::create_directories(elsewhere);
+  test::write_file(mod() / "a.iwd", "a");
+  const fs::path linked = base() / GetParam().linked;
+  if (linked == mod()) {
+    fs::rename(mod(), base() / "mods" / "real");
+    fs::create_directory_symlink(base() / "mods" / "real", mod());
+  } else {
+    fs::create_directory_symlink(elsewhere, linked);
+  }
+  auto moved = move_strays_aside(base(), {mod() / "a.iwd"});
+  ASSERT_FALSE(moved);
+  EXPECT_EQ(moved.error().to_string(), "download destination contains a link: " + linked.string());
+  EXPECT_TRUE(fs::is_empty(elsewhere));
+  auto kept =
+      platform::link_state(base() / "mods" / (linked == mod() ? "real" : "zenthor") / "a.iwd");
+  EXPECT_EQ(kept.value(), platform::LinkState::NotLink);
+}
+
+INSTANTIATE_TEST_SUITE_P(Strays, StraysThroughALink,
+                         ::testing::Values(LinkedFolderCase{"AsideFolder",
+                                                            "mods/zenthor/_not_on_server"},
+                                           LinkedFolderCase{"ModFolder", "mods/zenthor"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// One writer per mod folder: while a download run holds it, strays stay where they are.
+TEST_F(Strays, NotMovedWhileAnotherWriterHoldsTheFolder) {
+  test::write_file(mod() / "a.iwd", "a");
+  auto held = platform::try_lock_folder(base());
+  ASSERT_TRUE(held);
+  auto moved = move_strays_aside({mod() / "a.iwd"});
+  ASSERT_FALSE(moved);
+  EXPECT_EQ(moved.error().to_string(), "another launcher is updating " + base().string());
+  EXPECT_TRUE(fs::exists(mod() / "a.iwd"));
+  EXPECT_FALSE(fs::exists(aside()));
 }
 
 TEST_F(Strays, NothingToMove) {

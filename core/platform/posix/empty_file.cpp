@@ -1,19 +1,24 @@
 #include "core/platform/empty_file.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
+#include <string>
 
-#include <cerrno>
+#include "core/platform/folder_handle.hpp"
 
 namespace zenthor::platform {
 
 std::error_code create_empty_file(const std::filesystem::path& path) {
-  int fd;
-  do {
-    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return {errno, std::generic_category()};
-  ::close(fd);
+  // The folder under test is taken as named, a link included ("/." is never a link itself, so
+  // the handle refuses nothing there); only the file's own name is never followed.
+  auto folder = FolderHandle::open(
+      (path.parent_path().empty() ? std::filesystem::path(".") : path.parent_path()) / ".");
+  if (!folder) return folder.error();
+  const std::string name = path.filename().string();
+  if (auto removed = folder->remove_file(name);
+      removed && removed != std::errc::no_such_file_or_directory) {
+    return removed;
+  }
+  auto file = folder->open_file(name, FileOpen::CreateNew);
+  if (!file) return file.error();
   return {};
 }
 

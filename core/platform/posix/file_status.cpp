@@ -4,10 +4,10 @@
 
 #include <sys/stat.h>
 
-namespace zenthor::platform {
-namespace {
+#include "core/platform/posix/native_handles.hpp"
 
-FileStatus from_stat(const struct stat& st) {
+namespace zenthor::platform {
+FileStatus status_from_stat(const struct stat& st) {
   FileStatus status;
   if (S_ISREG(st.st_mode)) {
     status.kind = FileKind::Regular;
@@ -22,14 +22,12 @@ FileStatus from_stat(const struct stat& st) {
   return status;
 }
 
-}  // namespace
-
 std::expected<FileStatus, std::error_code> file_status(const std::filesystem::path& path) {
   struct stat st;
   if (::stat(path.c_str(), &st) != 0) {
     return std::unexpected(std::error_code(errno, std::generic_category()));
   }
-  return from_stat(st);
+  return status_from_stat(st);
 }
 
 std::expected<FileStatus, std::error_code> link_status(const std::filesystem::path& path) {
@@ -37,7 +35,7 @@ std::expected<FileStatus, std::error_code> link_status(const std::filesystem::pa
   if (::lstat(path.c_str(), &st) != 0) {
     return std::unexpected(std::error_code(errno, std::generic_category()));
   }
-  return from_stat(st);
+  return status_from_stat(st);
 }
 
 }  // namespace zenthor::platform

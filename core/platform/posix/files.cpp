@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "core/platform/file_handle.hpp"
+
 namespace zenthor::platform {
 namespace {
 
@@ -27,7 +29,7 @@ bool write_all(int fd, std::string_view bytes) {
 }  // namespace
 
 std::error_code write_file_durably(const std::filesystem::path& path, std::string_view bytes) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
   if (fd < 0) return last_error();
   std::error_code error;
   if (!write_all(fd, bytes) || ::fsync(fd) != 0) error = last_error();
@@ -41,7 +43,8 @@ std::error_code replace_file(const std::filesystem::path& from, const std::files
 }
 
 std::error_code append_whole(const std::filesystem::path& path, std::string_view bytes) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  // A link planted at the log's name is refused rather than appended through.
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0644);
   if (fd < 0) return last_error();
   // O_APPEND makes the offset and the write one step; a single write() keeps the line whole.
   std::error_code error;
@@ -56,22 +59,16 @@ std::error_code append_whole(const std::filesystem::path& path, std::string_view
 
 std::error_code read_whole_file(const std::filesystem::path& path, std::string& out) {
   out.clear();
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return last_error();
-  char buffer[64 * 1024];
+  // Refuses a pipe or device rather than waiting on it.
+  auto file = FileHandle::open_for_reading(path);
+  if (!file) return file.error();
+  std::byte buffer[64 * 1024];
   for (;;) {
-    ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      auto error = last_error();
-      ::close(fd);
-      return error;
-    }
-    if (n == 0) break;
-    out.append(buffer, static_cast<size_t>(n));
+    auto got = file->read(buffer);
+    if (!got) return got.error();
+    if (*got == 0) return {};
+    out.append(reinterpret_cast<const char*>(buffer), *got);
   }
-  ::close(fd);
-  return {};
 }
 
 }  // namespace zenthor::platform

@@ -14,6 +14,8 @@
 #include <sys/socket.h>
 #include <sys/time.h>
 
+#include "core/platform/posix/native_handles.hpp"
+
 namespace zenthor::platform {
 
 namespace {
@@ -184,30 +186,21 @@ std::expected<UdpSocket, std::error_code> UdpSocket::bind(const SocketAddress& l
   const int handle =
       ::socket(local.is_ipv6() ? AF_INET6 : AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_UDP);
   if (handle < 0) return std::unexpected(last_error());
-  UdpSocket socket(handle);  // closes the handle on a failed bind
+  UdpSocket socket(std::make_unique<NativeSocket>(handle));  // closes it on a failed bind
   const RawAddress raw = to_raw(local);
   if (::bind(handle, raw.get(), raw.length) != 0) return std::unexpected(last_error());
   return socket;
 }
 
-UdpSocket::UdpSocket(UdpSocket&& other) noexcept : handle_(std::exchange(other.handle_, -1)) {}
-
-UdpSocket& UdpSocket::operator=(UdpSocket&& other) noexcept {
-  if (this != &other) {
-    if (handle_ >= 0) ::close(handle_);
-    handle_ = std::exchange(other.handle_, -1);
-  }
-  return *this;
-}
-
-UdpSocket::~UdpSocket() {
-  if (handle_ >= 0) ::close(handle_);
-}
+UdpSocket::UdpSocket(std::unique_ptr<NativeSocket> native) : native_(std::move(native)) {}
+UdpSocket::UdpSocket(UdpSocket&& other) noexcept = default;
+UdpSocket& UdpSocket::operator=(UdpSocket&& other) noexcept = default;
+UdpSocket::~UdpSocket() = default;
 
 std::expected<SocketAddress, std::error_code> UdpSocket::local_address() const {
   sockaddr_storage storage{};
   socklen_t length = sizeof storage;
-  if (::getsockname(handle_, reinterpret_cast<sockaddr*>(&storage), &length) != 0) {
+  if (::getsockname(native_->fd, reinterpret_cast<sockaddr*>(&storage), &length) != 0) {
     return std::unexpected(last_error());
   }
   auto address = from_raw(reinterpret_cast<const sockaddr*>(&storage));
@@ -223,7 +216,7 @@ std::expected<void, std::error_code> UdpSocket::set_receive_timeout(
   timeval limit{};
   limit.tv_sec = static_cast<time_t>(ms / 1000);
   limit.tv_usec = static_cast<suseconds_t>((ms % 1000) * 1000);
-  if (::setsockopt(handle_, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit) != 0) {
+  if (::setsockopt(native_->fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit) != 0) {
     return std::unexpected(last_error());
   }
   return {};
@@ -233,7 +226,8 @@ std::expected<void, std::error_code> UdpSocket::send_to(std::span<const std::byt
                                                         const SocketAddress& to) {
   const RawAddress raw = to_raw(to);
   for (;;) {
-    if (::sendto(handle_, bytes.data(), bytes.size(), MSG_NOSIGNAL, raw.get(), raw.length) >= 0) {
+    if (::sendto(native_->fd, bytes.data(), bytes.size(), MSG_NOSIGNAL, raw.get(), raw.length) >=
+        0) {
       return {};
     }
     if (errno != EINTR) return std::unexpected(last_error());
@@ -245,7 +239,7 @@ std::expected<UdpSocket::Datagram, std::error_code> UdpSocket::receive_from(
   for (;;) {
     sockaddr_storage storage{};
     socklen_t length = sizeof storage;
-    const ssize_t got = ::recvfrom(handle_, buffer.data(), buffer.size(), 0,
+    const ssize_t got = ::recvfrom(native_->fd, buffer.data(), buffer.size(), 0,
                                    reinterpret_cast<sockaddr*>(&storage), &length);
     if (got >= 0) {
       auto sender = from_raw(reinterpret_cast<const sockaddr*>(&storage));
