@@ -9,8 +9,9 @@ void add_serve_options(CLI::App& command, ServeOptions& options) {
   command.add_option("--port", options.port, "Port on 127.0.0.1 (0 picks a free one)")
       ->capture_default_str()
       ->check(CLI::Range(0, 65535));
-  command.add_option("--file-list", options.file_list,
-                     "The file list served at /manifest.json (default SERVER_FOLDER/manifest.json)");
+  command.add_option(
+      "--file-list", options.file_list,
+      "The file list served at /manifest.json (default SERVER_FOLDER/manifest.json)");
 }
 
 std::vector<std::string> serve_arguments(const ServeOptions& options) {

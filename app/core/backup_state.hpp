@@ -5,8 +5,8 @@
 #include <string>
 #include <variant>
 
-#include "core/sync/rate_window.hpp"
 #include "core/foundation/cancel_flag.hpp"
+#include "core/sync/rate_window.hpp"
 
 namespace zenthor {
 

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "app/core/download_progress.hpp"
-#include "core/foundation/formatting.hpp"
 #include "app/screens/text.hpp"
 #include "app/screens/widgets.hpp"
+#include "core/foundation/formatting.hpp"
 
 namespace zenthor {
 

@@ -15,9 +15,13 @@ fs::path temporary_sibling(const fs::path& path) {
 
 Status write_atomic(const fs::path& path, std::string_view bytes) {
   const fs::path tmp = temporary_sibling(path);
-  // Everything happens inside the one folder handle: a link planted at the folder, the
-  // temporary name or the target is never written through.
-  auto folder = platform::FolderHandle::open(path.has_parent_path() ? path.parent_path() : ".");
+  // Everything happens inside the one folder handle: a link planted at the temporary name or at
+  // the target is never written through. The folder itself is taken as the player named it
+  // (a data folder kept elsewhere through a link of their own still works).
+  const fs::path named = path.has_parent_path() ? path.parent_path() : fs::path(".");
+  std::error_code resolve_error;
+  fs::path resolved = fs::weakly_canonical(named, resolve_error);
+  auto folder = platform::FolderHandle::open(resolve_error ? named : resolved);
   if (!folder) return fail(Error::system(folder.error()).context("write " + tmp.string()));
   const std::string tmp_name = tmp.filename().string();
   // A temporary file (or link) left by a failed run goes first; the new one is created

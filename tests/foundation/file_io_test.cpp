@@ -106,12 +106,16 @@ TEST_F(WriteAtomic, PlantedLinksAreNotFollowed) {
   EXPECT_EQ(platform::link_state(target_).value(), platform::LinkState::NotLink);
   EXPECT_EQ(platform::link_state(temporary_).value(), platform::LinkState::Absent);
 
+  // A folder reached through a link of the player's own is written as named; the file in it is
+  // replaced, never written through.
   fs::create_directory_symlink(dir_.path(), dir_.path() / "linked");
-  auto through = write_atomic(dir_.path() / "linked" / "victim", "overwritten");
-  ASSERT_FALSE(through.has_value());
-  EXPECT_THAT(through.error().to_string(),
-              StartsWith("write " + (dir_.path() / "linked" / "victim.tmp").string() + ": "));
-  EXPECT_EQ(read_file_text(victim), "keep me");
+  const fs::path elsewhere = dir_.path() / "elsewhere";
+  write_file(elsewhere, "keep me too");
+  fs::create_symlink(elsewhere, dir_.path() / "pointer");
+  ASSERT_TRUE(write_atomic(dir_.path() / "linked" / "pointer", "replaced").has_value());
+  EXPECT_EQ(read_file_text(elsewhere), "keep me too");
+  EXPECT_EQ(platform::link_state(dir_.path() / "pointer").value(), platform::LinkState::NotLink);
+  EXPECT_EQ(read_file_text(dir_.path() / "pointer"), "replaced");
 }
 
 TEST(ReadFile, GivesTheBytesOrAReadError) {

@@ -1,11 +1,11 @@
+#include "core/foundation/formatting.hpp"
+
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <string>
 
 #include <gtest/gtest.h>
-
-#include "core/foundation/formatting.hpp"
 
 namespace zenthor {
 namespace {

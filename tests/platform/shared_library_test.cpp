@@ -1,10 +1,11 @@
 // Libraries opened on first use, and handing the process over to a sibling program.
 
+#include "core/platform/shared_library.hpp"
+
 #include <gtest/gtest.h>
 
-#include "core/platform/process_replace.hpp"
 #include "core/platform/process_info.hpp"
-#include "core/platform/shared_library.hpp"
+#include "core/platform/process_replace.hpp"
 
 namespace zenthor::platform {
 namespace {
@@ -14,9 +15,9 @@ TEST(SharedLibrary, EverySystemLibraryLoadsAndBindsItsFunctions) {
     SystemLibrary library;
     const char* function;
   };
-  for (const Case& c : {Case{SystemLibrary::Curl, "curl_easy_init"},
-                        Case{SystemLibrary::Crypto, "EVP_sha256"},
-                        Case{SystemLibrary::Ssl, "SSL_CTX_get_cert_store"}}) {
+  for (const Case& c :
+       {Case{SystemLibrary::Curl, "curl_easy_init"}, Case{SystemLibrary::Crypto, "EVP_sha256"},
+        Case{SystemLibrary::Ssl, "SSL_CTX_get_cert_store"}}) {
     SCOPED_TRACE(c.function);
     auto library = load_system_library(c.library);
     ASSERT_TRUE(library.has_value()) << library.error();

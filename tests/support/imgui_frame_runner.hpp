@@ -2,10 +2,10 @@
 
 // Runs Dear ImGui frames without a window or a graphics card, for screen tests: a context with a
 // display size and a built font atlas, frames on demand, the text a frame drew, and a mouse.
+#include <imgui.h>
+
 #include <functional>
 #include <string>
-
-#include <imgui.h>
 
 namespace zenthor::test {
 

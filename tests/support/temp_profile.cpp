@@ -13,7 +13,8 @@ namespace {
 
 fs::path make_unique_dir(const char* prefix) {
   const char* base = std::getenv("ZENTHOR_TEST_TMP");
-  std::string pattern = (fs::path(base ? base : "/tmp") / (std::string(prefix) + "XXXXXX")).string();
+  std::string pattern =
+      (fs::path(base ? base : "/tmp") / (std::string(prefix) + "XXXXXX")).string();
   if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
   return pattern;
 }
@@ -46,9 +47,7 @@ TempProfile::~TempProfile() {
   fs::remove_all(root_, ignored);
 }
 
-fs::path TempProfile::data_dir() const {
-  return home() / ".local" / "share" / "ZenthorLauncher";
-}
+fs::path TempProfile::data_dir() const { return home() / ".local" / "share" / "ZenthorLauncher"; }
 
 void TempProfile::set_env(const std::string& name, const std::optional<std::string>& value) {
   if (!saved_.contains(name)) {

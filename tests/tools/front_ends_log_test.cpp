@@ -23,7 +23,8 @@ class FrontEndsLog : public AppFixture {
     add_file("mods/zenthor/a.iwd", std::string(40'000, 'a'));
     add_file("mods/zenthor/b.iwd", std::string(30'000, 'b'), false, false);
     publish();
-    mirror_.put("mods/zenthor/b.iwd", MirrorFile{.content = "", .behaviour = MirrorBehaviour::Status});
+    mirror_.put("mods/zenthor/b.iwd",
+                MirrorFile{.content = "", .behaviour = MirrorBehaviour::Status});
     save_settings();
   }
 
@@ -46,7 +47,8 @@ class FrontEndsLog : public AppFixture {
     fs::remove(AppPaths::hash_cache_file());
     fs::remove(AppPaths::manifest_cache_file());
     fs::remove(AppPaths::log_file());
-    mirror_.put("mods/zenthor/b.iwd", MirrorFile{.content = "", .behaviour = MirrorBehaviour::Status});
+    mirror_.put("mods/zenthor/b.iwd",
+                MirrorFile{.content = "", .behaviour = MirrorBehaviour::Status});
   }
 };
 
