@@ -22,4 +22,9 @@ void watch_interrupts() {
 
 bool interrupted() { return g_interrupted.load(); }
 
+void end_at_next_interrupt() {
+  std::signal(SIGINT, SIG_DFL);
+  std::signal(SIGTERM, SIG_DFL);
+}
+
 }  // namespace zenthor::cli

@@ -1,7 +1,6 @@
 // zenthor sync: the launcher's check, then its download run, then (on request) the game.
 
 #include <condition_variable>
-#include <csignal>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -81,7 +80,7 @@ RunResult follow_download(DownloadRequest request, CheckedGame& checked) {
     wakeup->wait(std::chrono::milliseconds(100));
     if (interrupted() && !cancel.is_cancelled()) {
       cancel.cancel();
-      std::signal(SIGINT, SIG_DFL);  // a second Ctrl-C ends the program at once
+      end_at_next_interrupt();
     }
     while (auto event = receiver.try_recv()) {
       tally_download_event(*event, checked.files_root, &checked.outcome.hash_cache,

@@ -123,13 +123,14 @@ TEST_F(AppPhaseTest, ReCheckPressedTwiceStartsOneCheck) {
 
 TEST_F(AppPhaseTest, ReCheckDuringACheckChangesNothing) {
   publish_two_files();
-  mirror_.hold_answers_until(100, 1500ms);  // the file list arrives late
+  mirror_.hold_answers();  // the file list arrives late
   save_settings();
   start();
   auto lines_before = log_lines();
   app_->apply({UiAction::Recheck{}});
   app_->save_and_recheck();
   EXPECT_TRUE(state().phase.is<AppPhase::Checking>());
+  mirror_.release_answers();
   ASSERT_TRUE(settle());
   EXPECT_EQ(log_count("check: "), 1u);
   EXPECT_EQ(mirror_.requests_for("manifest.json").size(), 1u);
@@ -336,7 +337,7 @@ TEST_F(AppPhaseTest, SaveAndReCheckWithoutAGameFolderEntersNoGameFolder) {
 
 TEST_F(AppPhaseTest, LeavingACheckForNoGameFolderStillGetsTheHashCacheBack) {
   publish_two_files();
-  mirror_.hold_answers_until(100, 1500ms);
+  mirror_.hold_answers();
   save_settings();
   start();
   ASSERT_TRUE(state().phase.is<AppPhase::Checking>());
@@ -345,6 +346,7 @@ TEST_F(AppPhaseTest, LeavingACheckForNoGameFolderStillGetsTheHashCacheBack) {
   app_->apply({UiAction::Recheck{}});
   EXPECT_TRUE(state().phase.is<AppPhase::NoGameFolder>());
   EXPECT_TRUE(state().settings_open);
+  mirror_.release_answers();
   ASSERT_TRUE(run_until([&] { return state().hash_cache.has_value(); }));
   EXPECT_TRUE(state().phase.is<AppPhase::NoGameFolder>());
 
@@ -357,7 +359,7 @@ TEST_F(AppPhaseTest, LeavingACheckForNoGameFolderStillGetsTheHashCacheBack) {
 
 TEST_F(AppPhaseTest, AGameFolderFixedWhileTheLeftCheckRunsChecksAfreshOnceItReturns) {
   publish_two_files();
-  mirror_.hold_answers_until(100, 1500ms);
+  mirror_.hold_answers();
   save_settings();
   start();
   state().settings.game_dir = profile_.root() / "nowhere";
@@ -367,6 +369,7 @@ TEST_F(AppPhaseTest, AGameFolderFixedWhileTheLeftCheckRunsChecksAfreshOnceItRetu
   state().settings.game_dir = game_dir_;
   app_->apply({UiAction::Recheck{}});
   EXPECT_TRUE(state().phase.is<AppPhase::Checking>());
+  mirror_.release_answers();
   ASSERT_TRUE(settle());
   EXPECT_TRUE(state().phase.is<AppPhase::Ready>());
   EXPECT_TRUE(state().hash_cache.has_value());

@@ -116,8 +116,9 @@ TEST_F(DownloadRun, NoJobsOnlyFinished) {
             (DownloadEvent::Finished{0, 0, false}));
 }
 
-// The server holds each answer until one request more than the expected worker count is in,
-// or a while has passed: the most requests it ever answered at once is the worker count.
+// The server holds every answer until the expected worker count of requests is in: a run with
+// more workers has its extra request held with them, so the most requests ever answered at once
+// is the worker count.
 struct WorkerCase {
   std::size_t asked;
   std::size_t expected;
@@ -130,8 +131,10 @@ class DownloadRunWorkers : public DownloadRun, public ::testing::WithParamInterf
 TEST_P(DownloadRunWorkers, AreClampedToOneThroughSixteen) {
   auto [asked, expected] = GetParam();
   auto jobs = serve_files(static_cast<int>(expected) + 1);
-  server.hold_answers_until(expected + 1, std::chrono::milliseconds(2500));
+  server.hold_answers();
   start(jobs, asked);
+  ASSERT_TRUE(server.wait_until_held(expected));
+  server.release_answers();
   auto events = wait_for_finish();
 
   EXPECT_EQ(std::get<DownloadEvent::Finished>(events.back().value),

@@ -194,7 +194,7 @@ TEST_F(ZenthorCli, CheckRefreshesALocalListFromItsServerFolder) {
   EXPECT_EQ(nlohmann::json::parse(second.out)["refreshed"], false);
 }
 
-TEST_F(ZenthorCli, CtrlCCancelsSyncAndTheNextSyncResumes) {
+TEST_F(ZenthorCli, CtrlCOrSigtermCancelsSyncAndTheNextSyncResumes) {
   MirrorServer mirror;
   const std::string big = pattern(4'000'000, 'q');
   write_file(server() / "mods/zenthor/z_mod.iwd", big);
@@ -208,18 +208,22 @@ TEST_F(ZenthorCli, CtrlCCancelsSyncAndTheNextSyncResumes) {
   const std::string list = (server() / "manifest.json").string();
   const fs::path part = game() / "mods/zenthor/z_mod.iwd.part";
 
-  CliProcess sync(with({"sync", "--workers", "2"}, game_args(list)), outputs());
-  ASSERT_TRUE(sync.wait_until([&] {
-    std::error_code ec;
-    return fs::file_size(part, ec) > 100'000 && !ec;
-  })) << sync.err();
-  sync.send_signal(SIGINT);
-  const CliResult cancelled = sync.wait();
+  // SIGTERM (a session ending, a service manager) cancels as Ctrl-C does.
+  for (const int signal : {SIGTERM, SIGINT}) {
+    const auto before = fs::exists(part) ? fs::file_size(part) : 0;
+    CliProcess sync(with({"sync", "--workers", "2"}, game_args(list)), outputs());
+    ASSERT_TRUE(sync.wait_until([&] {
+      std::error_code ec;
+      return fs::file_size(part, ec) > before + 100'000 && !ec;
+    })) << sync.err();
+    sync.send_signal(signal);
+    const CliResult cancelled = sync.wait();
 
-  EXPECT_EQ(cancelled.exit_code, 130);
-  EXPECT_NE(cancelled.err.find("Download cancelled. Partial files resume next time."),
-            std::string::npos)
-      << cancelled.err;
+    EXPECT_EQ(cancelled.exit_code, 130) << signal;
+    EXPECT_NE(cancelled.err.find("Download cancelled. Partial files resume next time."),
+              std::string::npos)
+        << cancelled.err;
+  }
   ASSERT_TRUE(fs::exists(part));
   const auto kept = fs::file_size(part);
   EXPECT_GT(kept, 0u);
