@@ -5,7 +5,7 @@ find_package(CURL REQUIRED)
 find_package(OpenSSL REQUIRED)
 find_package(nlohmann_json 3.11 REQUIRED)
 find_package(fmt REQUIRED)
-find_package(CLI11 CONFIG QUIET)
+find_package(CLI11 CONFIG REQUIRED)
 
 # The benchmarks reuse the tests' helpers (the headless frame runner, the test servers).
 if(ZENTHOR_BUILD_TESTS OR ZENTHOR_BUILD_BENCH)
