@@ -15,7 +15,9 @@ namespace zenthor {
 
 namespace {
 
-constexpr const char* kDefaultManifestUrl = "http://127.0.0.1:28980/manifest.json";
+// Set by the build (ZENTHOR_DEFAULT_MANIFEST_URL): a host's packagers name their own file list
+// here, since a packaged launcher has no launcher.json beside it.
+constexpr const char* kDefaultManifestUrl = ZENTHOR_DEFAULT_MANIFEST_URL;
 constexpr std::size_t kMaxWorkers = 16;
 
 const char* after_launch_name(AfterLaunch choice) {

@@ -53,7 +53,8 @@ struct SideConfig {
   static SideConfig load();
 };
 
-// The settings' URL, else launcher.json's, else the built-in http://127.0.0.1:28980/manifest.json.
+// The settings' URL, else launcher.json's, else the built-in one (the build's
+// ZENTHOR_DEFAULT_MANIFEST_URL, http://127.0.0.1:28980/manifest.json unless a packager set it).
 std::string effective_manifest_url(const Settings& settings);
 // `workers` clamped to 1..16.
 std::size_t effective_workers(const Settings& settings);
