@@ -1,22 +1,28 @@
 // Build-time tool: draws the launcher's 64 x 64 window icon and writes it as raw RGBA bytes
-// (rows top to bottom, 16,384 bytes).
-//   zenthor_make_icon <output file>
+// (rows top to bottom, 16,384 bytes), or the same artwork at another size as a PNG for the
+// desktop's icon theme.
+//   zenthor_make_icon <output.rgba>
+//   zenthor_make_icon <output.png> <size>
 //
 // The artwork: a rounded dark tile shading from ember brown to near black, an ember rim, and a
 // bold "Z" running from ember to amber with a soft glow behind it. Every pixel is sampled 4 x 4
 // times so the edges are smooth.
+
+#include <stb_image_write.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <string>
 #include <vector>
 
 namespace {
 
-constexpr int kSize = 64;
+constexpr int kSize = 64;  // the design's own size: shapes below are in these units
 constexpr int kSamples = 4;
 
 struct Colour {
@@ -83,22 +89,19 @@ Colour sample(float x, float y) {
   return out;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: zenthor_make_icon <output.rgba>\n");
-    return 2;
-  }
+// Draws the artwork at `size` pixels square: each pixel averages premultiplied samples taken
+// in the 64-unit design, so transparent samples do not darken the edge.
+std::vector<std::uint8_t> draw(int size) {
+  const float scale = static_cast<float>(kSize) / static_cast<float>(size);
   std::vector<std::uint8_t> pixels;
-  pixels.reserve(kSize * kSize * 4);
-  for (int py = 0; py < kSize; ++py) {
-    for (int px = 0; px < kSize; ++px) {
-      // Average premultiplied samples so transparent ones do not darken the edge.
+  pixels.reserve(static_cast<std::size_t>(size) * static_cast<std::size_t>(size) * 4);
+  for (int py = 0; py < size; ++py) {
+    for (int px = 0; px < size; ++px) {
       std::array<float, 4> sum{};
       for (int sy = 0; sy < kSamples; ++sy) {
         for (int sx = 0; sx < kSamples; ++sx) {
-          const Colour c = sample(px + (sx + 0.5f) / kSamples, py + (sy + 0.5f) / kSamples);
+          const Colour c =
+              sample((px + (sx + 0.5f) / kSamples) * scale, (py + (sy + 0.5f) / kSamples) * scale);
           sum[0] += c.r * c.a;
           sum[1] += c.g * c.a;
           sum[2] += c.b * c.a;
@@ -115,11 +118,44 @@ int main(int argc, char** argv) {
       pixels.push_back(static_cast<std::uint8_t>(std::clamp(alpha * 255.0f + 0.5f, 0.0f, 255.0f)));
     }
   }
+  return pixels;
+}
 
-  std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);
+bool write_rgba(const std::string& path, const std::vector<std::uint8_t>& pixels) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(pixels.data()),
             static_cast<std::streamsize>(pixels.size()));
-  if (!out.flush()) {
+  return static_cast<bool>(out.flush());
+}
+
+// Through a temporary, so an interrupted build never leaves half a PNG behind.
+bool write_png(const std::string& path, int size, const std::vector<std::uint8_t>& pixels) {
+  const std::string temporary = path + ".tmp";
+  return stbi_write_png(temporary.c_str(), size, size, 4, pixels.data(), size * 4) != 0 &&
+         std::rename(temporary.c_str(), path.c_str()) == 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2 && argc != 3) {
+    std::fprintf(stderr, "usage: zenthor_make_icon <output.rgba> | <output.png> <size>\n");
+    return 2;
+  }
+  const std::string output = argv[1];
+  if (argc == 2) {
+    if (!write_rgba(output, draw(kSize))) {
+      std::fprintf(stderr, "zenthor_make_icon: cannot write %s\n", argv[1]);
+      return 1;
+    }
+    return 0;
+  }
+  const int size = std::atoi(argv[2]);
+  if (size < 16 || size > 1024) {
+    std::fprintf(stderr, "zenthor_make_icon: size %s is not between 16 and 1024\n", argv[2]);
+    return 2;
+  }
+  if (!write_png(output, size, draw(size))) {
     std::fprintf(stderr, "zenthor_make_icon: cannot write %s\n", argv[1]);
     return 1;
   }
