@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs every Debian package the build, the tests and the benchmarks need.
+# Installs every Debian package the build, the tests and the benchmarks need; with --packaging
+# also what scripts/package-linux.sh needs to make and check the Debian package.
 # Safe to run again: it only calls apt-get when something is missing.
 set -euo pipefail
 
@@ -15,6 +16,10 @@ packages=(
   # benchmarks and their peers
   libbenchmark-dev hyperfine nginx-light aria2 curl
 )
+if [[ "${1:-}" == "--packaging" ]]; then
+  # the manual page, the package and its checks
+  packages+=(help2man dpkg-dev fakeroot desktop-file-utils appstream lintian man-db)
+fi
 
 # One dpkg-query for the whole list keeps the no-op run quick.
 declare -A installed=()
