@@ -12,7 +12,7 @@ packages=(
   libimgui-dev libglfw3-dev libgl-dev libstb-dev fonts-inter fonts-play ca-certificates
   # tests and fuzzing
   libgtest-dev libgmock-dev libcpp-httplib-dev clang libclang-rt-14-dev clang-16 libclang-rt-16-dev
-  xvfb xauth xdotool imagemagick openssl libx11-dev openarena-server
+  xvfb xauth xdotool imagemagick openssl libx11-dev openarena-server qstat
   # benchmarks and their peers
   libbenchmark-dev hyperfine nginx-light aria2 curl
 )

@@ -7,6 +7,7 @@
 #include <fmt/core.h>
 #include <nlohmann/json.hpp>
 
+#include "core/game/cod4x_detect.hpp"
 #include "core/workflow/download_tally.hpp"
 #include "tools/check_run.hpp"
 #include "tools/command.hpp"
@@ -50,6 +51,8 @@ std::string report_json(const CheckedGame& checked) {
   report["up_to_date"] = plan.up_to_date;
   report["optional_up_to_date"] = plan.optional_up_to_date;
   report["strays"] = std::move(strays);
+  const auto cod4x = detect_cod4x(checked.game_dir);
+  report["cod4x"] = cod4x ? nlohmann::ordered_json(*cod4x) : nullptr;
   // Names on disk need not be UTF-8; replace what is not rather than fail.
   return report.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }

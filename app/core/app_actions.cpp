@@ -66,6 +66,10 @@ void LauncherApp::apply(const UiAction& action) {
                    // The choice holds for this run even when it cannot be saved.
                    (void)state_.settings.save();
                  },
+                 [&](const UiAction::Cod4x& cod4x) { apply_cod4x_action(cod4x.kind); },
+                 [&](const UiAction::LauncherUpdate& update) {
+                   apply_launcher_update_action(update.kind);
+                 },
              },
              action.value);
 }

@@ -1,6 +1,7 @@
 // Starting the check and the download run from the GUI thread.
 
 #include "app/core/launcher_app.hpp"
+#include "core/game/cod4x_detect.hpp"
 #include "core/game/game_dir.hpp"
 #include "core/workflow/check.hpp"
 #include "core/workflow/download_tally.hpp"
@@ -70,10 +71,10 @@ void LauncherApp::start_download(const Manifest& manifest, std::vector<FileEntry
 }
 
 void LauncherApp::redetect_cod4x() {
-  // The client detection comes with the CoD4x install flow; until then nothing is known, and
-  // nothing is claimed about the player's game folder.
-  state_.cod4x_detection_ran = false;
   state_.cod4x_detected.reset();
+  const auto& game_dir = state_.settings.game_dir;
+  state_.cod4x_detection_ran = game_dir.has_value();
+  if (game_dir) state_.cod4x_detected = detect_cod4x(*game_dir);
 }
 
 }  // namespace zenthor

@@ -31,6 +31,7 @@ struct Cod4xInstallState {
   std::variant<Idle, Downloading, InstallerRunning, Failed> value;
 
   bool downloading() const { return std::holds_alternative<Downloading>(value); }
+  bool installer_running() const { return std::holds_alternative<InstallerRunning>(value); }
 };
 
 }  // namespace zenthor

@@ -16,8 +16,9 @@ constexpr milliseconds kIdleFrameDelay{1000};
 
 }  // namespace
 
-LauncherApp::LauncherApp(Window& window, const Clock& clock, HttpClientProfile http)
-    : window_(window), clock_(clock), http_(std::move(http)) {
+LauncherApp::LauncherApp(Window& window, const Clock& clock, HttpClientProfile http,
+                         SelfUpdatePolicy self_update)
+    : window_(window), clock_(clock), http_(std::move(http)), self_update_(std::move(self_update)) {
   state_.settings = Settings::load();
 
   const auto& saved_dir = state_.settings.game_dir;
@@ -74,8 +75,8 @@ std::chrono::milliseconds LauncherApp::frame_delay() const {
   const bool work_running =
       state_.phase.is<AppPhase::Checking>() || state_.phase.is<AppPhase::Downloading>() ||
       state_.launcher_update.downloading() || state_.cod4x_install.downloading() ||
-      state_.backup.running() || state_.game.hide_deadline.has_value() ||
-      state_.game.close_deadline.has_value();
+      state_.cod4x_install.installer_running() || state_.backup.running() ||
+      state_.game.hide_deadline.has_value() || state_.game.close_deadline.has_value();
   if (work_running) return kBusyFrameDelay;
   if (state_.game.game_running()) return kGameFrameDelay;
   return kIdleFrameDelay;

@@ -10,6 +10,7 @@
 #include "app/core/ui_action.hpp"
 #include "app/core/window.hpp"
 #include "core/foundation/channel.hpp"
+#include "core/maintenance/self_update_policy.hpp"
 #include "core/manifest/http_client.hpp"
 #include "core/manifest/manifest.hpp"
 #include "core/status/status_poller.hpp"
@@ -27,7 +28,10 @@ class LauncherApp {
   // Loads the settings, finds the game folder (saving it when the search found it), loads the
   // hash cache, fills the settings screen's buffers and starts the first check. Every fetch and
   // download uses `http`.
-  LauncherApp(Window& window, const Clock& clock, HttpClientProfile http = launcher_http_profile());
+  // `self_update` decides which announced launcher builds can replace this one and does the swap;
+  // tests give a stand-in.
+  LauncherApp(Window& window, const Clock& clock, HttpClientProfile http = launcher_http_profile(),
+              SelfUpdatePolicy self_update = native_self_update_policy());
 
   // A frame is run_frame_logic(), then the screens draw from the const state and record at most
   // one action, then end_frame() carries it out.
@@ -88,8 +92,18 @@ class LauncherApp {
   void drain_backup();
   void finish_check(CheckMessage message);
   void restart_status_poller(const Manifest& manifest);
-  void update_launcher_offer(const Manifest& manifest);
   void redetect_cod4x();
+
+  // The launcher update banner's flow (launcher_update_flow.cpp).
+  void update_launcher_offer(const Manifest& manifest);
+  void apply_launcher_update_action(UiAction::LauncherUpdate::Kind kind);
+  void start_launcher_update_download();
+  void apply_launcher_update();
+  // The CoD4x install flow (cod4x_flow.cpp).
+  void apply_cod4x_action(UiAction::Cod4x::Kind kind);
+  void start_cod4x_install();
+  void start_cod4x_installer(const std::filesystem::path& installer);
+  void watch_cod4x_installer();
   void move_strays_aside();
   void set_after_launch(AfterLaunch choice);
 
@@ -105,6 +119,10 @@ class LauncherApp {
   // The poller of the polled server address and the receiving end of its results.
   std::optional<Receiver<PollResult>> status_results_;
   std::optional<StatusPoller> status_poller_;
+
+  SelfUpdatePolicy self_update_;
+  // The last announced build this launcher cannot run; its refusal is logged once.
+  std::optional<std::string> refused_update_version_;
 };
 
 }  // namespace zenthor

@@ -16,6 +16,7 @@
 #include "assets/window_icon.hpp"
 #include "core/foundation/log.hpp"
 #include "core/foundation/version.hpp"
+#include "core/maintenance/self_update.hpp"
 
 namespace {
 
@@ -58,6 +59,8 @@ bool run_launcher() {
 
 int main() {
   zenthor::log_line(std::string("launcher v") + zenthor::kVersion + " started");
+  // What a self-update left behind goes before the window opens; failures do not matter.
+  zenthor::cleanup_old_launcher();
 
   const bool ran = run_launcher();
 

@@ -54,8 +54,22 @@ struct UiAction {
     friend bool operator==(const SetIncludeExtraMaps&, const SetIncludeExtraMaps&) = default;
   };
 
+  // The CoD4x-missing block's buttons.
+  struct Cod4x {
+    enum class Kind { Install, Cancel, OpenWebSite, Recheck };
+    Kind kind = Kind::Install;
+    friend bool operator==(const Cod4x&, const Cod4x&) = default;
+  };
+  // The launcher update banner's buttons ("Update now" and "Retry" both download).
+  struct LauncherUpdate {
+    enum class Kind { Download, Cancel, Dismiss, Apply };
+    Kind kind = Kind::Download;
+    friend bool operator==(const LauncherUpdate&, const LauncherUpdate&) = default;
+  };
+
   std::variant<Download, DownloadExtraMaps, Play, MoveStraysAside, Recheck, CancelDownload,
-               OpenLink, Copy, OpenSettings, CloseSettings, SetAfterLaunch, SetIncludeExtraMaps>
+               OpenLink, Copy, OpenSettings, CloseSettings, SetAfterLaunch, SetIncludeExtraMaps,
+               Cod4x, LauncherUpdate>
       value;
 
   friend bool operator==(const UiAction&, const UiAction&) = default;

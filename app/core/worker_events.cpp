@@ -1,38 +1,13 @@
 // The per-frame handling of the job threads' messages.
 
-#include <array>
-#include <charconv>
-#include <string_view>
 #include <type_traits>
 
 #include "app/core/launcher_app.hpp"
 #include "app/core/overloaded.hpp"
 #include "core/foundation/log.hpp"
-#include "core/foundation/version.hpp"
 #include "core/workflow/download_tally.hpp"
 
 namespace zenthor {
-
-namespace {
-
-// A version text as (major, minor, patch): leading "v"s skipped, each piece's leading digits.
-std::array<std::uint64_t, 3> version_number(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && text.front() == 'v') text.remove_prefix(1);
-  std::array<std::uint64_t, 3> parts{};
-  for (auto& part : parts) {
-    const auto dot = text.find('.');
-    std::string_view piece = text.substr(0, dot);
-    std::size_t digits = 0;
-    while (digits < piece.size() && piece[digits] >= '0' && piece[digits] <= '9') ++digits;
-    if (std::from_chars(piece.data(), piece.data() + digits, part).ec != std::errc()) part = 0;
-    if (dot == std::string_view::npos) break;
-    text.remove_prefix(dot + 1);
-  }
-  return parts;
-}
-
-}  // namespace
 
 void LauncherApp::poll_workers() {
   watch_game();
@@ -163,73 +138,6 @@ void LauncherApp::drain_status_poller() {
     slot.value = std::move(**latest);
   } else {
     slot.value = ServerStatusSlot::NotResponding{std::move(latest->error())};
-  }
-}
-
-void LauncherApp::update_launcher_offer(const Manifest& manifest) {
-  auto& update = state_.launcher_update;
-  const auto& block = manifest.launcher;
-  if (!block || !(version_number(block->version) > version_number(kVersion))) {
-    update.value = LauncherUpdateState::None{};
-    update.offer.reset();
-    return;
-  }
-  const bool unchanged = !std::holds_alternative<LauncherUpdateState::None>(update.value) &&
-                         update.offer && *update.offer == *block;
-  if (unchanged) return;
-  log_line("launcher v" + block->version + " offered by the manifest");
-  update.offer = *block;
-  update.value = LauncherUpdateState::Offered{};
-}
-
-void LauncherApp::drain_launcher_update() {
-  auto* downloading = std::get_if<LauncherUpdateState::Downloading>(&state_.launcher_update.value);
-  if (!downloading) return;
-  std::optional<LauncherUpdateState::Ready> ready;
-  std::optional<LauncherUpdateState::Failed> failed;
-  while (auto event = downloading->events.try_recv()) {
-    std::visit(
-        Overloaded{
-            [&](DownloadEvent::Started& started) { downloading->bytes_done = started.resume_from; },
-            [&](DownloadEvent::Progress& update) { downloading->bytes_done = update.bytes; },
-            [&](DownloadEvent::FileDone&) {
-              ready = LauncherUpdateState::Ready{downloading->target};
-            },
-            [&](DownloadEvent::FileFailed& failure) {
-              failed = LauncherUpdateState::Failed{failure.message};
-            },
-            [](DownloadEvent::Finished&) {},
-        },
-        event->value);
-    if (ready || failed) break;
-  }
-  if (ready) {
-    log_line("launcher update ready at " + ready->path.string());
-    state_.launcher_update.value = std::move(*ready);
-  } else if (failed) {
-    log_line("launcher update failed: " + failed->message);
-    state_.launcher_update.value = std::move(*failed);
-  }
-}
-
-void LauncherApp::drain_cod4x() {
-  auto& install = state_.cod4x_install;
-  if (auto* downloading = std::get_if<Cod4xInstallState::Downloading>(&install.value)) {
-    std::optional<std::string> failure;
-    while (auto event = downloading->events.try_recv()) {
-      if (auto* started = std::get_if<DownloadEvent::Started>(&event->value)) {
-        downloading->bytes_done = started->resume_from;
-      } else if (auto* update = std::get_if<DownloadEvent::Progress>(&event->value)) {
-        downloading->bytes_done = update->bytes;
-      } else if (auto* failed = std::get_if<DownloadEvent::FileFailed>(&event->value)) {
-        failure = failed->message;
-        break;
-      }
-    }
-    if (failure) {
-      log_line("CoD4x installer failed: " + *failure);
-      install.value = Cod4xInstallState::Failed{std::move(*failure)};
-    }
   }
 }
 

@@ -10,6 +10,7 @@
 #include "app/screens/text.hpp"
 #include "app/screens/theme.hpp"
 #include "app/screens/widgets.hpp"
+#include "core/foundation/formatting.hpp"
 #include "core/foundation/version.hpp"
 
 namespace zenthor {
@@ -17,6 +18,8 @@ namespace zenthor {
 namespace {
 
 constexpr const char* kCopyAddress = "Copy address";
+// The CoD4x project's web site, as the launcher's app state opens it.
+constexpr const char* kCod4xWebSiteHost = "cod4x.ovh";
 
 // The halo of a status dot: every channel, alpha included, at a quarter.
 ImU32 quarter(ImU32 colour) {
@@ -51,6 +54,23 @@ void draw_online_server(const ServerStatus& online) {
     names += online.players[i];
   }
   wrapped_text("Playing now: " + names);
+}
+
+// The ids of the buttons drawn while it lives are the block's own.
+struct IdScope {
+  explicit IdScope(const char* name) { ImGui::PushID(name); }
+  ~IdScope() { ImGui::PopID(); }
+  IdScope(const IdScope&) = delete;
+  IdScope& operator=(const IdScope&) = delete;
+};
+
+// How far a one-file download (an installer, a launcher build) got.
+void draw_one_file_progress(std::uint64_t done, std::uint64_t total) {
+  const std::optional<float> fraction =
+      total > 0 ? std::optional<float>(
+                      static_cast<float>(static_cast<double>(done) / static_cast<double>(total)))
+                : std::nullopt;
+  progress_bar(fraction, format_size(done) + " / " + format_size(total), 18.0f);
 }
 
 }  // namespace
@@ -96,28 +116,80 @@ bool has_update_banner(const AppState& state) {
   return !std::holds_alternative<LauncherUpdateState::None>(state.launcher_update.value);
 }
 
-void draw_update_banner(const LauncherApp& app) {
+void draw_update_banner(const LauncherApp& app, std::optional<UiAction>& action) {
+  using Kind = UiAction::LauncherUpdate::Kind;
+  const auto record = [&action](Kind kind) { action = UiAction{UiAction::LauncherUpdate{kind}}; };
   const LauncherUpdateState& update = app.state().launcher_update;
+  const IdScope id("launcher-update");
   const std::string version = update.offer ? update.offer->version : std::string();
   if (std::holds_alternative<LauncherUpdateState::Offered>(update.value)) {
     font_wrapped_text(bold_font(), "Launcher v" + version + " is available", palette::kAccent);
     ImGui::SameLine();
     weak_text(std::string("(you have v") + kVersion + ")");
-  } else if (std::holds_alternative<LauncherUpdateState::Downloading>(update.value)) {
+    if (button("Update now")) record(Kind::Download);
+    ImGui::SameLine();
+    if (button("Later")) record(Kind::Dismiss);
+  } else if (const auto* downloading =
+                 std::get_if<LauncherUpdateState::Downloading>(&update.value)) {
     wrapped_text("Downloading launcher v" + version);
+    draw_one_file_progress(downloading->bytes_done, update.offer ? update.offer->size : 0);
+    if (button("Cancel")) record(Kind::Cancel);
   } else if (std::holds_alternative<LauncherUpdateState::Ready>(update.value)) {
     font_wrapped_text(bold_font(), "Launcher v" + version + " downloaded", palette::kSuccess);
+    if (button("Restart to update")) record(Kind::Apply);
   } else if (const auto* failed = std::get_if<LauncherUpdateState::Failed>(&update.value)) {
     wrapped_text("Launcher update failed: " + failed->message, palette::kError);
+    if (button("Retry")) record(Kind::Download);
+    ImGui::SameLine();
+    if (button("Dismiss")) record(Kind::Dismiss);
   }
 }
 
-void draw_cod4x_missing_block(const LauncherApp&) {
+void draw_cod4x_missing_block(const LauncherApp& app, std::optional<UiAction>& action) {
+  using Kind = UiAction::Cod4x::Kind;
+  const auto record = [&action](Kind kind) { action = UiAction{UiAction::Cod4x{kind}}; };
   status_dot(palette::kWarning);
   ImGui::SameLine();
   font_wrapped_text(bold_font(), "CoD4x client not detected in your game folder",
                     palette::kWarning);
   wrapped_text("The server runs CoD4x, so the game needs the CoD4x client to join.");
+
+  const auto* ready = app.state().phase.get_if<AppPhase::Ready>();
+  const Cod4xInstaller* installer =
+      ready && ready->manifest.cod4x ? &*ready->manifest.cod4x : nullptr;
+  const Cod4xInstallState& install = app.state().cod4x_install;
+  // "Cancel" and "Re-check" are also the action bar's labels: the block's own ids keep apart.
+  const IdScope id("cod4x");
+  if (const auto* downloading = std::get_if<Cod4xInstallState::Downloading>(&install.value)) {
+    wrapped_text("Downloading the installer");
+    draw_one_file_progress(downloading->bytes_done, installer ? installer->size : 0);
+    if (button("Cancel")) record(Kind::Cancel);
+    return;
+  }
+  if (install.installer_running()) {
+    spinner(14.0f, palette::kEmber);
+    ImGui::SameLine();
+    wrapped_text("The CoD4x installer is open. Finish it, then this updates by itself.");
+    return;
+  }
+  if (const auto* failed = std::get_if<Cod4xInstallState::Failed>(&install.value)) {
+    wrapped_text("Could not install: " + failed->message, palette::kError);
+  }
+
+  if (installer) {
+    const std::string label =
+        installer->version.empty() ? "Install CoD4x" : "Install CoD4x " + installer->version;
+    ImGui::PushFont(bold_font());
+    const bool install_pressed = button(label);
+    ImGui::PopFont();
+    if (install_pressed) record(Kind::Install);
+    ImGui::SameLine();
+    ImGui::AlignTextToFramePadding();
+    weak_text("(" + format_size(installer->size) + " from the server's host)");
+  }
+  if (button(std::string("Get it from ") + kCod4xWebSiteHost)) record(Kind::OpenWebSite);
+  ImGui::SameLine();
+  if (button("Re-check")) record(Kind::Recheck);
 }
 
 float copy_address_width(const std::string& address) {

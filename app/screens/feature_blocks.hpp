@@ -23,10 +23,12 @@ void draw_server_status_block(const AppState& state, const std::string& address)
 // Whether the update banner is shown (an update is offered, downloading, ready or failed).
 bool has_update_banner(const AppState& state);
 // The update banner's content, inside the accent card the main screen draws.
-void draw_update_banner(const LauncherApp& app);
+// Its buttons record the launcher update actions.
+void draw_update_banner(const LauncherApp& app, std::optional<UiAction>& action);
 
 // The CoD4x-missing block's content, inside the warning card the main screen draws.
-void draw_cod4x_missing_block(const LauncherApp& app);
+// Its buttons record the CoD4x actions; the installer offered is the checked file list's.
+void draw_cod4x_missing_block(const LauncherApp& app, std::optional<UiAction>& action);
 
 // "Copy address" (records the copy action) followed by the address.
 void copy_address_control(const std::string& address, std::optional<UiAction>& action);

@@ -117,7 +117,7 @@ void draw_ready(const LauncherApp& app, const AppPhase::Ready& ready,
   if (!ready.manifest.links.empty()) draw_links(ready.manifest.links, action);
   space(10.0f);
   if (app.state().cod4x_detection_ran && !app.state().cod4x_detected) {
-    card(CardVariant::Warning, [&app] { draw_cod4x_missing_block(app); });
+    card(CardVariant::Warning, [&app, &action] { draw_cod4x_missing_block(app, action); });
     space(10.0f);
   }
   card(CardVariant::Neutral, [&app, &action] { draw_files_block(app, action); });
@@ -168,7 +168,7 @@ void draw_downloading(const LauncherApp& app, const DownloadProgress& progress) 
 
 void draw_main_content(const LauncherApp& app, std::optional<UiAction>& action) {
   if (has_update_banner(app.state())) {
-    card(CardVariant::Accent, [&app] { draw_update_banner(app); });
+    card(CardVariant::Accent, [&app, &action] { draw_update_banner(app, action); });
     space(10.0f);
   }
   const AppPhase& phase = app.state().phase;

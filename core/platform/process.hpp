@@ -56,4 +56,12 @@ class ChildProcess {
 // environment are inherited.
 std::expected<ChildProcess, std::error_code> start_process(const ProcessSpec& spec);
 
+// Starts `program` through the shell's `start /wait`, which may ask for elevation, and returns
+// the shell process: it lives until the program has ended. On Windows that is
+// `cmd.exe /c start "" /wait <program>` without a console window; on Linux it is Wine's own
+// `cmd /c start "" /wait <program's Windows path>` (through `wine`, else `wine64`). Fails with
+// "no such file" when neither is found.
+std::expected<ChildProcess, std::error_code> start_elevated_and_wait(
+    const std::filesystem::path& program);
+
 }  // namespace zenthor::platform

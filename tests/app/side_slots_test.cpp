@@ -19,7 +19,16 @@ class SideSlotsTest : public AppFixture {
     publish();
     if (!app_) {
       save_settings();
-      start();
+      // The offers here are Windows builds: the slots are those of a launcher that runs them.
+      app_ = std::make_unique<LauncherApp>(
+          window_, clock_, launcher_http_profile(),
+          SelfUpdatePolicy{
+              .offers = [](std::string_view) { return true; },
+              .accepts = [](const std::filesystem::path&) -> Status { return {}; },
+              .update_folder = [this]() -> Result<std::filesystem::path> {
+                return profile_.root() / "launcher-update";
+              },
+              .apply = [](const std::filesystem::path&) { return Error("not in this test"); }});
     } else {
       app_->apply({UiAction::Recheck{}});
     }

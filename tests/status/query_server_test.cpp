@@ -11,8 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/platform/udp_socket.hpp"
-#include "tests/support/child_process.hpp"
+#include "tests/support/openarena_server.hpp"
 #include "tests/support/temp_profile.hpp"
 #include "tests/support/udp_status_peer.hpp"
 
@@ -172,65 +171,14 @@ TEST(QueryServer, AStopRequestEndsTheWaitingEarly) {
   EXPECT_EQ(peer.requests(), (std::vector<std::string>{"getstatus"}));
 }
 
-// The real server, when the openarena-server package is installed.
-std::optional<std::filesystem::path> openarena_server() {
-  for (const char* candidate : {"/usr/games/openarena-server", "/usr/bin/openarena-server"}) {
-    if (std::filesystem::exists(candidate)) return std::filesystem::path(candidate);
-  }
-  return std::nullopt;
-}
-
-// A UDP port on 127.0.0.1 that was free a moment ago.
-std::uint16_t free_udp_port() {
-  auto socket = platform::UdpSocket::bind(platform::SocketAddress::ipv4({127, 0, 0, 1}, 0));
-  EXPECT_TRUE(socket.has_value());
-  return socket ? socket->local_address().value().port() : 0;
-}
-
 TEST(QueryServer, ARealGameServerIsRead) {
-  const auto program = openarena_server();
+  const auto program = test::OpenArenaServer::program();
   if (!program) GTEST_SKIP() << "openarena-server is not installed";
-  test::TempDir home;
-  const std::uint16_t port = free_udp_port();
-  ASSERT_NE(port, 0);
-  // The server logs to its standard error: kept out of the test's output.
-  test::ChildProcess server({"/bin/sh",
-                             "-c",
-                             "exec \"$0\" \"$@\" 2>/dev/null",
-                             program->string(),
-                             "+set",
-                             "dedicated",
-                             "1",
-                             "+set",
-                             "net_ip",
-                             "127.0.0.1",
-                             "+set",
-                             "net_port",
-                             std::to_string(port),
-                             "+set",
-                             "sv_master1",
-                             "",
-                             "+set",
-                             "sv_master2",
-                             "",
-                             "+set",
-                             "sv_master3",
-                             "",
-                             "+set",
-                             "fs_homepath",
-                             home.path().string(),
-                             "+set",
-                             "sv_hostname",
-                             "^1Zenthor ^7Test",
-                             "+set",
-                             "sv_maxclients",
-                             "12",
-                             "+map",
-                             "oa_dm1"},
-                            {{"HOME", home.path().string()}});
+  test::OpenArenaServer server(*program, {"+set", "sv_hostname", "^1Zenthor ^7Test", "+set",
+                                          "sv_maxclients", "12", "+map", "oa_dm1"});
 
   // It answers shortly after start and limits how often one address may ask: ask gently.
-  const std::string address = "127.0.0.1:" + std::to_string(port);
+  const std::string address = server.address();
   Result<ServerStatus> status = fail("not asked");
   const auto deadline = std::chrono::steady_clock::now() + 60s;
   while (std::chrono::steady_clock::now() < deadline) {

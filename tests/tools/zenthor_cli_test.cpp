@@ -116,6 +116,7 @@ TEST_F(ZenthorCli, BuildServeSyncThenCheckFindsEverythingUpToDate) {
   EXPECT_EQ(report["up_to_date"], 3);
   EXPECT_EQ(report["optional_up_to_date"], 1);
   EXPECT_EQ(report["strays"], nlohmann::json::array());
+  EXPECT_TRUE(report["cod4x"].is_null());
 
   const CliResult again = run(with({"sync"}, game_args(url)));
   EXPECT_EQ(again.exit_code, 0) << again.err;
@@ -130,6 +131,7 @@ TEST_F(ZenthorCli, CheckReportsWhatIsMissingAndTheStrays) {
   auto server_process = serve(base);
   ASSERT_EQ(build_manifest(base).exit_code, 0);
   write_file(game() / "mods/zenthor/old_extra.iwd", "not on the server");
+  write_file(game() / "CoD4X_021.DLL", "the CoD4x client");
 
   const CliResult checked = run(with({"check", "--json"}, game_args(base + "/manifest.json")));
 
@@ -143,6 +145,7 @@ TEST_F(ZenthorCli, CheckReportsWhatIsMissingAndTheStrays) {
             nlohmann::json::parse(R"([{"path": "usermaps/mp_beta/mp_beta.ff", "size": 20000}])"));
   EXPECT_EQ(report["strays"],
             nlohmann::json::array({(game() / "mods/zenthor/old_extra.iwd").string()}));
+  EXPECT_EQ(report["cod4x"], "CoD4X_021.DLL");
 }
 
 TEST_F(ZenthorCli, ChangedServerFileFailsUntilTheListIsRebuilt) {

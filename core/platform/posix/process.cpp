@@ -4,8 +4,12 @@
 #include <spawn.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <fstream>
+#include <initializer_list>
+#include <string_view>
 #include <thread>
 #include <utility>
 
@@ -56,6 +60,33 @@ int spawn(const std::string& program, const std::vector<std::string>& args,
   posix_spawnattr_destroy(&attr);
   posix_spawn_file_actions_destroy(&actions);
   return rc;
+}
+
+// The first of `names` that is an executable file in one of PATH's folders.
+std::optional<fs::path> find_in_path(std::initializer_list<const char*> names) {
+  const char* path = std::getenv("PATH");
+  if (path == nullptr) return std::nullopt;
+  for (const char* name : names) {
+    std::string_view rest(path);
+    while (true) {
+      const auto colon = rest.find(':');
+      const std::string_view folder = rest.substr(0, colon);
+      if (!folder.empty()) {
+        fs::path candidate = fs::path(folder) / name;
+        if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+      }
+      if (colon == std::string_view::npos) break;
+      rest.remove_prefix(colon + 1);
+    }
+  }
+  return std::nullopt;
+}
+
+// How Wine names a host path: its Z: drive is the root folder.
+std::string wine_windows_path(const fs::path& path) {
+  std::string text = "Z:" + path.string();
+  std::replace(text.begin(), text.end(), '/', '\\');
+  return text;
 }
 
 // Waits for a process we no longer watch, on a thread of its own, so it leaves no zombie.
@@ -120,6 +151,20 @@ std::expected<ChildProcess, std::error_code> start_process(const ProcessSpec& sp
     args.insert(args.begin(), "wine");
     rc = spawn("wine", args, spec.working_dir, true, pid);
   }
+  if (rc != 0) return std::unexpected(std::error_code(rc, std::generic_category()));
+  return ChildProcess(pid);
+}
+
+std::expected<ChildProcess, std::error_code> start_elevated_and_wait(const fs::path& program) {
+  std::error_code ec;
+  const fs::path absolute = fs::absolute(program, ec);
+  if (ec) return std::unexpected(ec);
+  const auto wine = find_in_path({"wine", "wine64"});
+  if (!wine) return std::unexpected(std::make_error_code(std::errc::no_such_file_or_directory));
+  const std::vector<std::string> args{
+      wine->string(), "cmd", "/c", "start", "", "/wait", wine_windows_path(absolute)};
+  pid_t pid = 0;
+  const int rc = spawn(wine->string(), args, std::nullopt, false, pid);
   if (rc != 0) return std::unexpected(std::error_code(rc, std::generic_category()));
   return ChildProcess(pid);
 }

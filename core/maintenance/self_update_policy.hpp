@@ -1,0 +1,35 @@
+#pragma once
+
+// Which announced launcher builds this launcher can run: the running launcher is never
+// replaced by a program it cannot start.
+
+#include <filesystem>
+#include <functional>
+#include <string_view>
+
+#include "core/foundation/error.hpp"
+
+namespace zenthor {
+
+struct SelfUpdatePolicy {
+  // Whether a build whose file is named `file_name` could be of this launcher's kind at all;
+  // a build that is not is never offered.
+  std::function<bool(std::string_view file_name)> offers;
+  // Checks a downloaded build before it counts as ready (and makes it runnable); the error
+  // says why it cannot replace this launcher.
+  std::function<Status(const std::filesystem::path& downloaded)> accepts;
+  // Where a build is downloaded to (launcher_update_folder).
+  std::function<Result<std::filesystem::path>()> update_folder;
+  // Swaps the build in and ends this process (apply_update); returns only its error.
+  std::function<Error(const std::filesystem::path& downloaded)> apply;
+};
+
+// This build's own policy, with the real folder and swap. On Windows: ".exe" files beginning with
+// "MZ". On Linux: no ".exe" (the file list's launcher is a Windows program; this build is updated
+// with its sources), and an ELF program for the running architecture, made executable.
+SelfUpdatePolicy native_self_update_policy();
+
+// Whether `file` is an ELF program of the same class and machine as `reference`.
+bool same_elf_kind(const std::filesystem::path& file, const std::filesystem::path& reference);
+
+}  // namespace zenthor

@@ -1,0 +1,133 @@
+#include "core/maintenance/self_update.hpp"
+
+#include <sched.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+
+#include "tests/support/temp_profile.hpp"
+
+namespace zenthor {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(SelfUpdate, OldExecutableTakesOldBeforeTheExtension) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"/opt/z/launcher.exe", "/opt/z/launcher.old.exe"},
+      {"/opt/z/zenthor-launcher", "/opt/z/zenthor-launcher.old"},
+      {"/opt/z/VELMORA Zenthor.EXE", "/opt/z/VELMORA Zenthor.old.EXE"},
+  };
+  for (const auto& [executable, old] : cases) {
+    EXPECT_EQ(old_executable_path(executable), fs::path(old)) << executable;
+  }
+}
+
+// A launcher folder: the running build, the downloaded one in launcher-update.
+class SwapTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    test::write_file(executable_, "old build");
+    test::write_file(downloaded_, "#!/bin/sh\nexit 0\n");
+    fs::permissions(downloaded_, fs::perms::owner_all);
+  }
+
+  // Nothing moved: the old build in place, the download where it was, no old copy.
+  void expect_untouched() const {
+    EXPECT_EQ(test::read_file_text(executable_), "old build");
+    EXPECT_FALSE(fs::exists(old_executable_path(executable_)));
+  }
+
+  test::TempDir dir_;
+  fs::path executable_ = dir_.path() / "launcher.exe";
+  fs::path downloaded_ = dir_.path() / "launcher-update" / "launcher.exe";
+};
+
+TEST_F(SwapTest, SwapsStartsAndRemovesTheEmptiedUpdateFolder) {
+  ASSERT_TRUE(swap_in_update(executable_, downloaded_));
+  EXPECT_EQ(test::read_file_text(old_executable_path(executable_)), "old build");
+  EXPECT_EQ(test::read_file_text(executable_), "#!/bin/sh\nexit 0\n");
+  EXPECT_FALSE(fs::exists(downloaded_.parent_path()));
+}
+
+TEST_F(SwapTest, MissingDownloadMovesNothing) {
+  fs::remove(downloaded_);
+  auto swapped = swap_in_update(executable_, downloaded_);
+  ASSERT_FALSE(swapped);
+  EXPECT_EQ(swapped.error().to_string(), "downloaded launcher is missing: " + downloaded_.string());
+  expect_untouched();
+}
+
+TEST_F(SwapTest, AFailedStartPutsBothBuildsBack) {
+  test::write_file(downloaded_, "no program");
+  fs::permissions(downloaded_, fs::perms::owner_read | fs::perms::owner_write);
+  auto swapped = swap_in_update(executable_, downloaded_);
+  ASSERT_FALSE(swapped);
+  EXPECT_TRUE(swapped.error().to_string().starts_with("start " + executable_.string() + ": "))
+      << swapped.error().to_string();
+  expect_untouched();
+  EXPECT_EQ(test::read_file_text(downloaded_), "no program");
+}
+
+TEST_F(SwapTest, AFolderInTheOldBuildsPlaceStopsTheFirstMove) {
+  test::write_file(old_executable_path(executable_) / "keep", "x");
+  auto swapped = swap_in_update(executable_, downloaded_);
+  ASSERT_FALSE(swapped);
+  EXPECT_TRUE(swapped.error().to_string().starts_with(
+      "move the running launcher aside to " + old_executable_path(executable_).string() + ": "))
+      << swapped.error().to_string();
+  EXPECT_EQ(test::read_file_text(executable_), "old build");
+  EXPECT_TRUE(fs::is_regular_file(downloaded_));
+}
+
+TEST_F(SwapTest, AReadOnlyFolderChangesNothingAndNamesTheStep) {
+  // Root writes anywhere, so the folder is made read-only by a read-only bind mount in a
+  // private mount namespace of a child process; the answer comes back through a pipe.
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(fds[0]);
+    std::string answer = "skip";
+    const char* path = dir_.path().c_str();
+    if (::unshare(CLONE_NEWNS) == 0 &&
+        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+        ::mount(path, path, nullptr, MS_BIND, nullptr) == 0 &&
+        ::mount(nullptr, path, nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) == 0) {
+      auto swapped = swap_in_update(executable_, downloaded_);
+      answer = swapped ? "swapped" : swapped.error().to_string();
+    }
+    [[maybe_unused]] auto written = ::write(fds[1], answer.data(), answer.size());
+    ::_exit(0);
+  }
+  ::close(fds[1]);
+  std::string answer;
+  char buffer[512];
+  for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) answer.append(buffer, n);
+  ::close(fds[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  if (answer == "skip") GTEST_SKIP() << "no read-only bind mount allowed here";
+  EXPECT_TRUE(answer.starts_with("move the running launcher aside to " +
+                                 old_executable_path(executable_).string() + ": "))
+      << answer;
+  expect_untouched();
+  EXPECT_TRUE(fs::is_regular_file(downloaded_));
+}
+
+TEST(SelfUpdateCleanup, RemovesTheOldBuildButNoFolderOfThatName) {
+  test::TempDir dir;
+  const fs::path executable = dir.path() / "launcher.exe";
+  test::write_file(old_executable_path(executable), "old build");
+  remove_old_executable(executable);
+  EXPECT_FALSE(fs::exists(old_executable_path(executable)));
+
+  fs::create_directories(old_executable_path(executable));
+  remove_old_executable(executable);
+  EXPECT_TRUE(fs::is_directory(old_executable_path(executable)));
+}
+
+}  // namespace
+}  // namespace zenthor
