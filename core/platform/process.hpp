@@ -23,6 +23,9 @@ struct ProcessSpec {
   std::filesystem::path program;
   std::vector<std::string> args;  // not including the program itself
   std::optional<std::filesystem::path> working_dir;
+  // A Windows program started through Wine runs with WINEPREFIX set to this, so it reads and
+  // writes where the launcher looked (see wine_prefix_for). Unused for programs started directly.
+  std::optional<std::filesystem::path> wine_prefix;
 };
 
 // A started program. Move-only. Dropping it (or calling release) stops watching the program
