@@ -84,7 +84,9 @@ TEST(UnicodeText, ReplacesInvalidBytesWithTheReplacementCharacter) {
       {"plain é ☃ 𝄞", "plain é ☃ 𝄞"},
       {"Ива\xff", "Ива\ufffd"},
       {"\xc3", "\ufffd"},
-      {"a\xe2\x82b", "a\ufffdb"},                        // a cut three-byte character is one
+      {"a\xe2\x82"
+       "b",
+       "a\ufffdb"},                                      // a cut three-byte character is one
       {"\xf0\x9d\x84", "\ufffd"},                        // so is a cut four-byte one
       {"\xc0\xaf", "\ufffd\ufffd"},                      // overlong: the lead byte can lead nowhere
       {"\xed\xa0\x80", "\ufffd\ufffd\ufffd"},            // a surrogate
