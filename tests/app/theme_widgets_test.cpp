@@ -27,7 +27,7 @@ TEST_F(Widgets, EveryFontDrawsGreekCyrillicLatinExtendedBAndTheReplacementCharac
       {"bold", bold_font()},
       {"display", display_font(31.0f)},
   };
-  const ImWchar characters[] = {u'И', u'в', u'Ω', u'λ', u'Ǆ', u'ș', u'Ґ'};
+  const ImWchar characters[] = {u'И', u'в', u'Ω', u'λ', u'ș', u'ƒ', u'Ґ'};
   for (const auto& [name, font] : fonts) {
     for (const ImWchar c : characters) {
       EXPECT_NE(font->FindGlyphNoFallback(c), nullptr) << name << " U+" << std::hex << c;
