@@ -7,8 +7,12 @@
 #   3. serves it on http://127.0.0.1:28980 with `zenthor serve`;
 #   4. makes a stand-in game folder (iw3mp.exe + main/) where the launcher's search finds it, in a
 #      temporary HOME with its own XDG folders, so your own settings are never touched;
-#   5. starts the launcher in that profile. The server stops when the launcher closes, and the
-#      temporary profile is removed (ZENTHOR_DEMO_KEEP=1 keeps it).
+#   5. starts a real game server (openarena-server, which answers the same status queries as a
+#      Call of Duty 4 server) on the demo's game address 127.0.0.1:28960, so the launcher shows
+#      it online with its map and ping;
+#   6. starts the launcher in that profile. The file host, the game server and a stand-in game
+#      still open stop when the launcher closes, and the temporary profile is removed
+#      (ZENTHOR_DEMO_KEEP=1 keeps it).
 #
 # Options:
 #   --smoke   no window: runs `zenthor sync --play` and `zenthor check` in the profile instead of
@@ -55,10 +59,23 @@ unset WINEPREFIX
 mkdir -p "$HOME" "$TMPDIR" "$XDG_CONFIG_HOME"
 
 server_pid=
+game_server_pid=
+game_pid_file=
 cleanup() {
   if [[ -n "$server_pid" ]]; then
     kill -INT "$server_pid" 2>/dev/null || true
     wait "$server_pid" 2>/dev/null || true
+  fi
+  if [[ -n "$game_server_pid" ]]; then
+    kill "$game_server_pid" 2>/dev/null || true
+    wait "$game_server_pid" 2>/dev/null || true
+  fi
+  # The stand-in game the launcher started, with its message window, ends with the demo.
+  if [[ -n "$game_pid_file" && -s "$game_pid_file" ]]; then
+    local game_pid
+    game_pid=$(cat "$game_pid_file")
+    pkill -P "$game_pid" 2>/dev/null || true
+    kill "$game_pid" 2>/dev/null || true
   fi
   if [[ "${ZENTHOR_DEMO_KEEP:-0}" == 1 ]]; then
     echo "demo: the profile stays in $demo"
@@ -102,6 +119,19 @@ for _ in $(seq 100); do
   sleep 0.1
 done
 
+# A live game server on the address the file list names, stopped with the demo.
+if [[ -x /usr/games/openarena-server ]]; then
+  echo "demo: starting a game server on 127.0.0.1:28960"
+  mkdir -p "$demo/game-server"
+  /usr/games/openarena-server +set dedicated 1 +set net_ip 127.0.0.1 +set net_port 28960 \
+    +set sv_master1 "" +set sv_master2 "" +set sv_master3 "" \
+    +set fs_homepath "$demo/game-server" +set sv_hostname "VELMORA Zenthor (demo)" \
+    +map oa_dm1 >"$demo/game-server.log" 2>&1 </dev/null &
+  game_server_pid=$!
+else
+  echo "demo: openarena-server is not installed (scripts/setup.sh installs it); the server shows offline" >&2
+fi
+
 # The stand-in game, where the launcher's search looks first on Linux (a Steam library).
 game="$XDG_DATA_HOME/Steam/steamapps/common/Call of Duty 4"
 mkdir -p "$game/main"
@@ -109,6 +139,7 @@ cat >"$game/iw3mp.exe" <<'EOF'
 #!/bin/sh
 # Stand-in for Call of Duty 4: shows what it was started with, then "quits".
 echo "$(date +%s) iw3mp.exe $*" >>"$(dirname "$0")/stand-in-game.log"
+echo $$ >"$(dirname "$0")/stand-in-game.pid"  # so that the demo can end it
 text="Call of Duty 4 (demo stand-in)
 
 Started with: $*
@@ -121,6 +152,7 @@ else
 fi
 EOF
 chmod +x "$game/iw3mp.exe"
+game_pid_file="$game/stand-in-game.pid"
 : >"$game/cod4x_021.dll"  # so the launcher sees the CoD4x client the server needs
 
 if ((smoke)); then

@@ -102,7 +102,8 @@ void LauncherApp::drain_cod4x() {
 
 void LauncherApp::start_cod4x_installer(const std::filesystem::path& installer) {
   log_line("CoD4x installer downloaded, starting " + installer.string());
-  auto process = run_installer(installer);
+  auto process =
+      run_installer(installer, state_.settings.game_dir.value_or(std::filesystem::path()));
   if (!process) {
     std::string message = process.error().to_string();
     log_line("CoD4x installer failed: " + message);

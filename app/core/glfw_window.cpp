@@ -3,6 +3,7 @@
 #include <imgui.h>
 #include <imgui_impl_glfw.h>
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -112,6 +113,16 @@ GlfwWindow::GlfwWindow(GLFWwindow* handle)
       report_first_frame_(platform::env_var("ZENTHOR_REPORT_FIRST_FRAME").has_value()) {
   // Uncovered or resized windows need their picture again even when the frame is unchanged.
   glfwSetWindowUserPointer(handle_, this);
+  // Button transitions are queued and fed one per frame (see ButtonFeed); ImGui's own callback
+  // still runs for what else it tracks.
+  glfwSetMouseButtonCallback(handle_, [](GLFWwindow* window, int button, int action, int mods) {
+    ImGui_ImplGlfw_MouseButtonCallback(window, button, action, mods);
+    if (auto* self = static_cast<GlfwWindow*>(glfwGetWindowUserPointer(window))) {
+      if (action == GLFW_PRESS || action == GLFW_RELEASE) {
+        self->buttons_.record(button, action == GLFW_PRESS);
+      }
+    }
+  });
   glfwSetWindowRefreshCallback(handle_, [](GLFWwindow* window) {
     if (auto* self = static_cast<GlfwWindow*>(glfwGetWindowUserPointer(window))) {
       self->must_present_ = true;
@@ -154,6 +165,12 @@ void GlfwWindow::wait_for_next_frame() {
 void GlfwWindow::draw_frame(const std::function<void()>& frame) {
   ImGui_ImplOpenGL3_NewFrame();
   ImGui_ImplGlfw_NewFrame();
+  // The back end read the buttons' state now; the queued transitions say it one step at a time.
+  ImGuiIO& io = ImGui::GetIO();
+  std::array<bool, ButtonFeed::kButtons> down{};
+  const bool more_input = buttons_.feed(down);
+  for (std::size_t i = 0; i < down.size(); ++i) io.MouseDown[i] = down[i];
+  if (more_input) request_frame_after(std::chrono::milliseconds(0));
   ImGui::NewFrame();
   frame();
   ImGui::Render();

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/core/button_feed.hpp"
 #include "app/core/window.hpp"
 #include "core/foundation/error.hpp"
 
@@ -58,6 +59,7 @@ class GlfwWindow final : public Window {
   void draw_frame(const std::function<void()>& frame);
 
   GLFWwindow* handle_;
+  ButtonFeed buttons_;
   std::optional<std::chrono::steady_clock::time_point> next_frame_;
   bool report_first_frame_ = false;
   std::uint64_t presented_ = 0;  // fingerprint of the picture on screen

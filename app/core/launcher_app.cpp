@@ -10,6 +10,8 @@ namespace {
 
 using std::chrono::milliseconds;
 
+// About 30 frames a second while something on screen turns; nothing else needs them.
+constexpr milliseconds kAnimationFrameDelay{33};
 constexpr milliseconds kBusyFrameDelay{100};
 constexpr milliseconds kGameFrameDelay{500};
 constexpr milliseconds kIdleFrameDelay{1000};
@@ -33,7 +35,8 @@ LauncherApp::LauncherApp(Window& window, const Clock& clock, HttpClientProfile h
   start_check();
 }
 
-void LauncherApp::end_frame(std::optional<UiAction> action, bool redraw_soon) {
+void LauncherApp::end_frame(std::optional<UiAction> action, bool redraw_soon, bool animating) {
+  if (animating) window_.request_frame_after(kAnimationFrameDelay);
   if (action) {
     apply(*action);
     redraw_soon = true;  // what the action changed shows in the next frame, not after a pause

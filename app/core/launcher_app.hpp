@@ -39,9 +39,10 @@ class LauncherApp {
   // The part of a frame before drawing: jobs and the game watch, the window's hide, close and
   // show requests, and the frame pacing request.
   void run_frame_logic();
-  // The part after drawing: the recorded action, and the next frame at once when the screens
-  // are moving or an action ran.
-  void end_frame(std::optional<UiAction> action, bool redraw_soon);
+  // The part after drawing: the recorded action, the next frame at once when the screens are
+  // moving or an action ran, and frames at the animation pace while `animating` (a spinner
+  // turns on screen).
+  void end_frame(std::optional<UiAction> action, bool redraw_soon, bool animating = false);
 
   // Drains every job channel in a fixed order and watches the game. Never waits.
   void poll_workers();

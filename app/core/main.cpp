@@ -50,7 +50,7 @@ bool run_launcher() {
   (*window)->run([&app] {
     app.run_frame_logic();
     ScreensOutcome drawn = draw_screens(app);
-    app.end_frame(std::move(drawn.action), drawn.redraw_soon);
+    app.end_frame(std::move(drawn.action), drawn.redraw_soon, drawn.animating);
   });
   return true;
 }

@@ -3,14 +3,23 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <string>
 
 #include "app/screens/palette.hpp"
+#include "core/foundation/unicode_text.hpp"
 
 namespace zenthor {
 
 namespace {
 
+// Names and messages come from file lists and servers: invalid bytes show as U+FFFD, as they
+// read in the log and on a terminal.
 void unformatted(std::string_view text) {
+  if (!is_valid_utf8(text)) {
+    const std::string valid = replace_invalid_utf8(text);
+    ImGui::TextUnformatted(valid.data(), valid.data() + valid.size());
+    return;
+  }
   ImGui::TextUnformatted(text.data(), text.data() + text.size());
 }
 

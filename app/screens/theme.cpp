@@ -3,12 +3,15 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <optional>
 #include <span>
 
 #include "app/screens/palette.hpp"
 #include "assets/font_display.hpp"
 #include "assets/font_inter.hpp"
 #include "assets/font_inter_bold.hpp"
+#include "core/platform/system_fonts.hpp"
 
 namespace zenthor {
 
@@ -32,8 +35,25 @@ struct FontTable {
 
 FontTable g_fonts;
 
-// Latin with its first extension, general punctuation (dashes, the ellipsis) and arrows.
-constexpr ImWchar kGlyphRanges[] = {0x0020, 0x017F, 0x2010, 0x205E, 0x2190, 0x2193, 0};
+// Players' names come in many scripts: Latin with its extensions A and B, Greek, Cyrillic (with
+// its supplement), general punctuation (dashes, the ellipsis), arrows, and the replacement
+// character that invalid text and glyphs beyond these show as.
+constexpr ImWchar kGlyphRanges[] = {0x0020, 0x024F, 0x0370, 0x03FF, 0x0400, 0x052F, 0x2010,
+                                    0x205E, 0x2190, 0x2193, 0xFFFD, 0xFFFD, 0};
+// The embedded faces lack U+FFFD; a system font lends it when one is installed.
+constexpr ImWchar kReplacementRange[] = {0xFFFD, 0xFFFD, 0};
+
+// Merges U+FFFD from a system font into the font added last, so that it never shows as "?".
+void add_replacement_character(float size) {
+  static const std::optional<std::filesystem::path> file = platform::replacement_character_font();
+  if (!file) return;
+  ImFontConfig config;
+  config.MergeMode = true;
+  config.OversampleH = 2;
+  config.OversampleV = 1;
+  std::snprintf(config.Name, sizeof config.Name, "replacement %.1f", static_cast<double>(size));
+  ImGui::GetIO().Fonts->AddFontFromFileTTF(file->c_str(), size, &config, kReplacementRange);
+}
 
 ImFont* add_font(std::span<const unsigned char> bytes, float size, const char* name,
                  bool merge = false) {
@@ -45,8 +65,10 @@ ImFont* add_font(std::span<const unsigned char> bytes, float size, const char* n
   std::snprintf(config.Name, sizeof config.Name, "%s %.1f", name, static_cast<double>(size));
   // ImGui only reads the bytes; the cast is its C-style interface.
   void* data = const_cast<unsigned char*>(bytes.data());
-  return ImGui::GetIO().Fonts->AddFontFromMemoryTTF(data, static_cast<int>(bytes.size()), size,
-                                                    &config, kGlyphRanges);
+  ImFont* font = ImGui::GetIO().Fonts->AddFontFromMemoryTTF(data, static_cast<int>(bytes.size()),
+                                                            size, &config, kGlyphRanges);
+  if (!merge) add_replacement_character(size);
+  return font;
 }
 
 bool table_is_current() {

@@ -128,7 +128,24 @@ void title_text(std::string_view label) {
   font_text(style_font(TextStyle::Title), label, palette::kText);
 }
 
+namespace {
+
+// The frame (of which ImGui context) that last drew a spinner.
+struct SpinnerFrame {
+  const ImGuiContext* context = nullptr;
+  int frame = -1;
+};
+SpinnerFrame last_spinner_frame;
+
+}  // namespace
+
+bool spinner_drawn_this_frame() {
+  return last_spinner_frame.context == ImGui::GetCurrentContext() &&
+         last_spinner_frame.frame == ImGui::GetFrameCount();
+}
+
 void spinner(float size, ImU32 colour) {
+  last_spinner_frame = {ImGui::GetCurrentContext(), ImGui::GetFrameCount()};
   ImGui::Dummy(ImVec2(size, size));
   draw_spinner(ImGui::GetWindowDrawList(), ImGui::GetItemRectMin(), size, colour, ImGui::GetTime());
 }

@@ -35,6 +35,8 @@ void title_text(std::string_view text);
 
 // The busy indicator, `size` high.
 void spinner(float size, ImU32 colour);
+// Whether the current frame drew a spinner: it only turns while frames come at the animation pace.
+bool spinner_drawn_this_frame();
 
 // An ordinary button: at least 40 x 28, accent border when hovered, ember border when pressed,
 // and the hover text as a tooltip. Disabled inside ImGui::BeginDisabled.

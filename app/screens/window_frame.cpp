@@ -8,6 +8,7 @@
 #include "app/screens/main_screen.hpp"
 #include "app/screens/palette.hpp"
 #include "app/screens/settings_panel.hpp"
+#include "app/screens/widgets.hpp"
 
 namespace zenthor {
 
@@ -85,6 +86,7 @@ ScreensOutcome draw_screens(const LauncherApp& app) {
   ImGui::End();
   if (main.action) outcome.action = std::move(main.action);
   outcome.redraw_soon = outcome.redraw_soon || main.layout_settling;
+  outcome.animating = spinner_drawn_this_frame();
   return outcome;
 }
 

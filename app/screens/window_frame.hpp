@@ -15,6 +15,8 @@ struct ScreensOutcome {
   // Something moves (the settings panel slides) or the layout is settling: draw the next frame
   // right away rather than at the idle pace.
   bool redraw_soon = false;
+  // A spinner is on screen: frames at the animation pace so that it turns smoothly.
+  bool animating = false;
 };
 
 // Lays out and draws the whole window for one frame: the header at the top, the footer at the

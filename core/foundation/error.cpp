@@ -2,6 +2,8 @@
 
 #include <cerrno>
 
+#include "core/foundation/unicode_text.hpp"
+
 namespace zenthor {
 
 Error::Error(std::string cause, std::optional<std::error_code> code)
@@ -28,7 +30,8 @@ std::string Error::to_string() const {
     text += ": ";
   }
   text += cause_;
-  return text;
+  // Causes quote bytes from files and the network; whoever shows or writes the text gets it valid.
+  return replace_invalid_utf8(text);
 }
 
 }  // namespace zenthor

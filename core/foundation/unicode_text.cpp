@@ -134,6 +134,61 @@ std::vector<std::string> split_white_space(std::string_view text) {
   return words;
 }
 
+namespace {
+
+constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";  // U+FFFD
+
+// How many bytes at `text[at]` form the maximal subpart of an ill-formed sequence: the lead byte
+// and those continuation bytes that could still have led to a well-formed character. Called only
+// where no well-formed character starts.
+std::size_t invalid_run_length(std::string_view text, std::size_t at) {
+  const auto lead = static_cast<unsigned char>(text[at]);
+  std::size_t needed = 0;
+  unsigned char second_low = 0x80;
+  unsigned char second_high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    needed = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    needed = 3;
+    if (lead == 0xE0) second_low = 0xA0;   // no overlong forms
+    if (lead == 0xED) second_high = 0x9F;  // no surrogates
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    needed = 4;
+    if (lead == 0xF0) second_low = 0x90;   // no overlong forms
+    if (lead == 0xF4) second_high = 0x8F;  // nothing past U+10FFFF
+  } else {
+    return 1;
+  }
+  std::size_t length = 1;
+  while (length < needed && at + length < text.size()) {
+    const auto byte = static_cast<unsigned char>(text[at + length]);
+    const unsigned char low = length == 1 ? second_low : 0x80;
+    const unsigned char high = length == 1 ? second_high : 0xBF;
+    if (byte < low || byte > high) break;
+    ++length;
+  }
+  return length;
+}
+
+}  // namespace
+
+std::string replace_invalid_utf8(std::string_view text) {
+  if (is_valid_utf8(text)) return std::string(text);
+  std::string out;
+  out.reserve(text.size() + 8);
+  std::size_t at = 0;
+  while (at < text.size()) {
+    if (const std::optional<Utf8Char> decoded = decode_utf8_at(text, at)) {
+      out.append(text.substr(at, decoded->length));
+      at += decoded->length;
+    } else {
+      out += kReplacementCharacter;
+      at += invalid_run_length(text, at);
+    }
+  }
+  return out;
+}
+
 std::string escape_control_characters(std::string_view text) {
   static constexpr char kHex[] = "0123456789abcdef";
   std::string out;
@@ -142,9 +197,8 @@ std::string escape_control_characters(std::string_view text) {
   while (at < text.size()) {
     const std::optional<Utf8Char> decoded = decode_utf8_at(text, at);
     if (!decoded) {
-      const auto byte = static_cast<unsigned char>(text[at]);
-      out += {'\\', 'x', kHex[byte >> 4], kHex[byte & 0xF]};
-      ++at;
+      out += kReplacementCharacter;
+      at += invalid_run_length(text, at);
       continue;
     }
     const char32_t c = decoded->code_point;

@@ -36,9 +36,15 @@ bool contains_control(std::string_view text);
 bool starts_with_white_space(std::string_view text);
 bool ends_with_white_space(std::string_view text);
 
+// `text` as well-formed UTF-8: each maximal run of bytes that cannot begin or continue a
+// well-formed character (Unicode's "maximal subpart") becomes one U+FFFD. Valid text is returned
+// unchanged.
+std::string replace_invalid_utf8(std::string_view text);
+
 // `text` safe to show on a terminal or write as one log line: every control character becomes
 // a visible escape, "\x1b" for U+0000..U+001F, "\u007f".."\u009f" for DEL and the C1 range,
-// and a byte that is not part of well-formed UTF-8 becomes "\xNN". Everything else is kept.
+// and bytes that are not well-formed UTF-8 become U+FFFD as in replace_invalid_utf8, so the log,
+// the terminal and the screen show the same text. Everything else is kept.
 std::string escape_control_characters(std::string_view text);
 
 // `text` without white space at either end. Bytes that are not valid UTF-8 are never trimmed.

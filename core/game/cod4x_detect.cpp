@@ -74,7 +74,7 @@ std::optional<std::string> find_cod4x_dll(const fs::path& folder, bool deeper) {
 }
 
 std::optional<std::string> detect_cod4x(const fs::path& game_folder) {
-  if (const auto data_dir = game_data_dir()) {
+  if (const auto data_dir = game_data_dir(game_folder)) {
     const fs::path bin = *data_dir / "bin";
     if (auto found = find_cod4x_dll(bin, /*deeper=*/true)) return found;
     if (is_existing_file(bin / "launcher.dll")) return "bin\\launcher.dll";

@@ -2,13 +2,20 @@
 
 #include <system_error>
 
+#include "core/platform/folders.hpp"
+
 namespace zenthor {
 
-Result<platform::ChildProcess> run_installer(const std::filesystem::path& installer) {
-  if (auto direct = platform::start_process(platform::ProcessSpec{installer, {}, std::nullopt})) {
+Result<platform::ChildProcess> run_installer(const std::filesystem::path& installer,
+                                             const std::filesystem::path& game_dir) {
+  // Run through Wine, the installer installs into the prefix the game runs in, where the
+  // detection looks.
+  const auto prefix = platform::wine_prefix_for(game_dir);
+  if (auto direct = platform::start_process(platform::ProcessSpec{
+          .program = installer, .args = {}, .working_dir = std::nullopt, .wine_prefix = prefix})) {
     return std::move(*direct);
   }
-  auto through_shell = platform::start_elevated_and_wait(installer);
+  auto through_shell = platform::start_elevated_and_wait(installer, prefix);
   if (through_shell) return std::move(*through_shell);
   Error error = Error::system(through_shell.error());
 #ifndef _WIN32

@@ -3,6 +3,7 @@
 #include "core/game/game_dir.hpp"
 #include "core/manifest/rules.hpp"
 #include "core/platform/desktop_open.hpp"
+#include "core/platform/folders.hpp"
 
 namespace zenthor {
 
@@ -29,6 +30,8 @@ Result<platform::ChildProcess> launch_game(const LaunchRequest& request) {
   spec.args = {"+set", "fs_game", request.fs_game, "+connect", request.server};
   spec.args.insert(spec.args.end(), request.extra_args.begin(), request.extra_args.end());
   spec.working_dir = request.game_dir;
+  // Under Wine the game must run in the prefix its data folder was chosen in (mod_base_dir).
+  spec.wine_prefix = platform::wine_prefix_for(request.game_dir);
 
   auto started = platform::start_process(spec);
   if (!started) {

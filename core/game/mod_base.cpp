@@ -21,15 +21,15 @@ bool is_writable_dir(const fs::path& folder) {
   return true;
 }
 
-std::optional<fs::path> game_data_dir() {
-  auto local = platform::known_folder(platform::KnownFolder::LocalAppData);
+std::optional<fs::path> game_data_dir(const fs::path& game_folder) {
+  auto local = platform::program_local_app_data(game_folder);
   if (!local) return std::nullopt;
   return *local / "CallofDuty4MW";
 }
 
 fs::path mod_base_dir(const fs::path& game_folder) {
   if (is_writable_dir(game_folder)) return game_folder;
-  if (auto data = game_data_dir()) {
+  if (auto data = game_data_dir(game_folder)) {
     std::error_code ec;
     fs::create_directories(*data, ec);
     if (!ec) return *data;

@@ -12,6 +12,12 @@
 //   Profile       $HOME
 // A variable that is unset, empty or not an absolute path counts as unset; a folder derived
 // only from unset variables is unavailable.
+//
+// The game itself is a Windows program: on Linux it sees the folders of the Wine prefix it runs
+// in, not the Linux user's. Its prefix is $WINEPREFIX when absolute; else, for a game inside a
+// Steam library (".../steamapps/common/..."), that library's Proton prefix of the game
+// ("steamapps/compatdata/7940/pfx", where the user is "steamuser"); else $HOME/.wine. A prefix
+// that does not exist yet (no "drive_c" in it) gives no folders.
 
 #include <filesystem>
 #include <optional>
@@ -21,6 +27,16 @@ namespace zenthor::platform {
 enum class KnownFolder { LocalAppData, Documents, Profile };
 
 std::optional<std::filesystem::path> known_folder(KnownFolder folder);
+
+// The Wine prefix a Windows program kept in `program_folder` runs in; nothing on Windows or when
+// that prefix does not exist yet. Programs started through Wine get it as WINEPREFIX.
+std::optional<std::filesystem::path> wine_prefix_for(const std::filesystem::path& program_folder);
+
+// The per-user local application data folder as a Windows program kept in `program_folder` sees
+// it: on Windows the known folder; on Linux "drive_c/users/{user}/AppData/Local" inside
+// wine_prefix_for(program_folder), unavailable when there is no such prefix.
+std::optional<std::filesystem::path> program_local_app_data(
+    const std::filesystem::path& program_folder);
 
 // The system's temporary folder: $TMPDIR when absolute, else /tmp. Always available.
 std::filesystem::path temp_dir();

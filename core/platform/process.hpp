@@ -23,6 +23,9 @@ struct ProcessSpec {
   std::filesystem::path program;
   std::vector<std::string> args;  // not including the program itself
   std::optional<std::filesystem::path> working_dir;
+  // A Windows program started through Wine runs with WINEPREFIX set to this, so it reads and
+  // writes where the launcher looked (see wine_prefix_for). Unused for programs started directly.
+  std::optional<std::filesystem::path> wine_prefix;
 };
 
 // A started program. Move-only. Dropping it (or calling release) stops watching the program
@@ -60,8 +63,10 @@ std::expected<ChildProcess, std::error_code> start_process(const ProcessSpec& sp
 // the shell process: it lives until the program has ended. On Windows that is
 // `cmd.exe /c start "" /wait <program>` without a console window; on Linux it is Wine's own
 // `cmd /c start "" /wait <program's Windows path>` (through `wine`, else `wine64`). Fails with
-// "no such file" when neither is found.
+// "no such file" when neither is found. Through Wine it runs with WINEPREFIX set to
+// `wine_prefix` when given.
 std::expected<ChildProcess, std::error_code> start_elevated_and_wait(
-    const std::filesystem::path& program);
+    const std::filesystem::path& program,
+    const std::optional<std::filesystem::path>& wine_prefix = std::nullopt);
 
 }  // namespace zenthor::platform

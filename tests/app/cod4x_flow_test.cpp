@@ -1,6 +1,8 @@
 // The CoD4x client flow of the application: detection at each check, the installer's download,
 // its start and the wait for it, cancel and resume, re-check and the web site.
 
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -159,7 +161,9 @@ TEST_F(Cod4xFlow, RecheckAndTheWebSite) {
   EXPECT_EQ(status_text(), "Still no CoD4x in the game folder");
   EXPECT_EQ(state().status->colour, StatusColour::Warning);
 
-  write_file(*game_data_dir() / "bin" / "launcher.dll", "client");
+  std::filesystem::create_directories(std::filesystem::path(std::getenv("HOME")) / ".wine" /
+                                      "drive_c");
+  write_file(*game_data_dir(game_dir_) / "bin" / "launcher.dll", "client");
   act(Kind::Recheck);
   EXPECT_EQ(status_text(), "CoD4x found (bin\\launcher.dll)");
   EXPECT_EQ(state().status->colour, StatusColour::Success);

@@ -1,5 +1,9 @@
 #include <imgui_internal.h>
 
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -118,6 +122,36 @@ TEST_F(WindowFrame, TheSettingsPanelSlidesInAndAsksForFramesWhileItMoves) {
   ImGuiWindow* panel = ImGui::FindWindowByName("##settings_panel");
   ASSERT_NE(panel, nullptr);
   EXPECT_NEAR(panel->Pos.x, 920.0f - 360.0f, 0.5f);
+}
+
+// The pace the application asks for after one whole frame: the earliest of its requests.
+std::chrono::milliseconds paced_frame(LauncherApp& app, FakeWindow& window,
+                                      const std::function<ScreensOutcome()>& draw,
+                                      std::optional<UiAction> extra_action = {}) {
+  window.delays.clear();
+  app.run_frame_logic();
+  ScreensOutcome outcome = draw();
+  if (extra_action) outcome.action = std::move(extra_action);
+  app.end_frame(std::move(outcome.action), outcome.redraw_soon, outcome.animating);
+  return *std::min_element(window.delays.begin(), window.delays.end());
+}
+
+// A spinner turns at about 30 frames a second while it is on screen; without one the launcher
+// keeps its idle pace, and a frame that carried out an action asks for the next one at once.
+TEST_F(WindowFrame, SpinnersGetAnimationFramesAndAnActionGetsTheNextFrameAtOnce) {
+  using namespace std::chrono_literals;
+  const auto draw = [this] { return whole_frame(); };
+  state().settings_open = false;
+  set_failed("the mirror is down");
+  for (int i = 0; i < 10 && whole_frame().redraw_soon; ++i) {
+  }
+  EXPECT_FALSE(whole_frame().animating);
+  EXPECT_EQ(paced_frame(*app_, window_, draw), 1000ms);
+  EXPECT_EQ(paced_frame(*app_, window_, draw, UiAction{UiAction::Copy{"text"}}), 0ms);
+
+  set_checking();
+  EXPECT_TRUE(whole_frame().animating);
+  EXPECT_EQ(paced_frame(*app_, window_, draw), 33ms);
 }
 
 TEST_F(WindowFrame, ThePhaseChangeThatGrowsTheActionBarAsksForOneMoreFrame) {

@@ -1,9 +1,12 @@
 #include <cmath>
+#include <filesystem>
 #include <optional>
+#include <utility>
 
 #include <gtest/gtest.h>
 
 #include "app/screens/textures.hpp"
+#include "app/screens/theme.hpp"
 #include "app/screens/widgets.hpp"
 #include "tests/app/screens_draw_data.hpp"
 #include "tests/app/screens_fixture.hpp"
@@ -15,6 +18,28 @@ class Widgets : public ScreenFixture {};
 
 // Filled shapes carry an anti-aliasing fringe of half a point on each side.
 constexpr float kFringe = 1.0f;
+
+// Players are named in many scripts: every face of the theme draws Latin Extended-B, Greek and
+// Cyrillic, and shows the replacement character rather than "?" for invalid text.
+TEST_F(Widgets, EveryFontDrawsGreekCyrillicLatinExtendedBAndTheReplacementCharacter) {
+  const std::pair<const char*, ImFont*> fonts[] = {
+      {"body", style_font(TextStyle::Body)},
+      {"bold", bold_font()},
+      {"display", display_font(31.0f)},
+  };
+  const ImWchar characters[] = {u'И', u'в', u'Ω', u'λ', u'ș', u'ƒ', u'Ґ'};
+  for (const auto& [name, font] : fonts) {
+    for (const ImWchar c : characters) {
+      EXPECT_NE(font->FindGlyphNoFallback(c), nullptr) << name << " U+" << std::hex << c;
+    }
+  }
+  if (std::filesystem::exists("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf")) {
+    for (const auto& [name, font] : fonts) {
+      EXPECT_NE(font->FindGlyphNoFallback(0xFFFD), nullptr) << name;
+      EXPECT_EQ(font->FallbackChar, 0xFFFD) << name;
+    }
+  }
+}
 
 TEST_F(Widgets, BigButtonIs236By50AndClicks) {
   int clicks = 0;

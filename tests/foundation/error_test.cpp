@@ -18,6 +18,17 @@ TEST(Error, WithContextLeavesSuccessAlone) {
   EXPECT_EQ(with_context(bad, "outer").error().to_string(), "outer: inner");
 }
 
+// A cause quoting a raw byte from a file list (as a JSON parser's message does) reaches the log,
+// stderr and the screen as valid UTF-8, the byte read as U+FFFD.
+TEST(Error, InvalidBytesAreReplacedWhereverTheTextGoes) {
+  Error error = Error("invalid string: ill-formed UTF-8 byte; last read: '\"mods/\xff'")
+                    .context("mods/\xe6\x9d.iwd")
+                    .context("read the file list");
+  EXPECT_EQ(error.to_string(),
+            "read the file list: mods/\ufffd.iwd: invalid string: ill-formed UTF-8 byte; last "
+            "read: '\"mods/\ufffd'");
+}
+
 TEST(Error, SystemErrorKeepsItsCode) {
   Error error = Error::from_errno(ENOENT);
   ASSERT_TRUE(error.code().has_value());

@@ -132,7 +132,8 @@ TEST(JsonReadRules, OneRuleForEveryKindOfInput) {
        "recursion limit exceeded at line 1 column 146"},
       {"overlong UTF-8 in a text", "{\"count\": 1, \"x\": \"\xC0\xAF\"}",
        "parse error at line 1, column 20: syntax error while parsing value - invalid string: "
-       "ill-formed UTF-8 byte; last read: '\"\xC0'"},
+       // The parser quotes the raw byte; the message carries it as U+FFFD.
+       "ill-formed UTF-8 byte; last read: '\"\uFFFD'"},
       {"syntax error", "{\n  \"count\": 1,\n}",
        "parse error at line 3, column 1: syntax error while parsing object key - unexpected '}'; "
        "expected string literal"},

@@ -63,12 +63,41 @@ TEST(UnicodeText, EscapesEveryControlCharacterAndKeepsTheRest) {
       {"\xc2\x80\xc2\x9b"
        "1m\xc2\x9f\xc2\xa0",
        "\\u0080\\u009b1m\\u009f\xc2\xa0"},
-      {"raw \x9b byte, cut \xe6\x9d", "raw \\x9b byte, cut \\xe6\\x9d"},
+      // Invalid bytes read as U+FFFD here as on the screen.
+      {"raw \x9b byte, cut \xe6\x9d", "raw \ufffd byte, cut \ufffd"},
       {"back\\slash", "back\\slash"},
       {"", ""},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(escape_control_characters(c.text), c.shown) << c.shown;
+  }
+}
+
+// Each maximal ill-formed run becomes one U+FFFD, so a broken name stays as readable as it can
+// and the result is always valid.
+TEST(UnicodeText, ReplacesInvalidBytesWithTheReplacementCharacter) {
+  struct Case {
+    std::string text;
+    std::string replaced;
+  };
+  const std::vector<Case> cases = {
+      {"plain é ☃ 𝄞", "plain é ☃ 𝄞"},
+      {"Ива\xff", "Ива\ufffd"},
+      {"\xc3", "\ufffd"},
+      {"a\xe2\x82"
+       "b",
+       "a\ufffdb"},                                      // a cut three-byte character is one
+      {"\xf0\x9d\x84", "\ufffd"},                        // so is a cut four-byte one
+      {"\xc0\xaf", "\ufffd\ufffd"},                      // overlong: the lead byte can lead nowhere
+      {"\xed\xa0\x80", "\ufffd\ufffd\ufffd"},            // a surrogate
+      {"\xf4\x90\x80\x80", "\ufffd\ufffd\ufffd\ufffd"},  // past U+10FFFF
+      {"\x80\x80x", "\ufffd\ufffdx"},
+      {"keep\x1b", "keep\x1b"},  // control characters are left to escape_control_characters
+  };
+  for (const Case& c : cases) {
+    const std::string replaced = replace_invalid_utf8(c.text);
+    EXPECT_EQ(replaced, c.replaced) << c.replaced;
+    EXPECT_TRUE(is_valid_utf8(replaced));
   }
 }
 

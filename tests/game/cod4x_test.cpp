@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -31,10 +32,12 @@ class Cod4xDetectTest : public ::testing::TestWithParam<DetectCase> {
 };
 
 TEST_P(Cod4xDetectTest, ReportsTheFirstMatch) {
-  const auto data_dir = game_data_dir();
-  ASSERT_TRUE(data_dir);
   const fs::path game = profile_.root() / "Call of Duty 4";
   fs::create_directories(game);
+  // The game's data folder lives in the Wine prefix the game runs in (here the default ~/.wine).
+  fs::create_directories(fs::path(std::getenv("HOME")) / ".wine" / "drive_c");
+  const auto data_dir = game_data_dir(game);
+  ASSERT_TRUE(data_dir);
   for (const std::string& file : GetParam().files) {
     const bool in_data = file.starts_with("data/");
     const fs::path path = (in_data ? *data_dir : game) / file.substr(5);
@@ -106,7 +109,7 @@ class RunInstallerTest : public ::testing::Test {
 TEST_F(RunInstallerTest, StartsAProgramDirectly) {
   test::write_file(installer_, "#!/bin/sh\nexit 3\n");
   fs::permissions(installer_, fs::perms::owner_all);
-  auto process = run_installer(installer_);
+  auto process = run_installer(installer_, profile_.root());
   ASSERT_TRUE(process) << process.error().to_string();
   EXPECT_EQ(wait_for_exit(*process), 3u);
 }
@@ -114,7 +117,7 @@ TEST_F(RunInstallerTest, StartsAProgramDirectly) {
 TEST_F(RunInstallerTest, FallsBackToTheShellStartAndIsStillWaitedFor) {
   test::FakeWine wine(profile_);
   test::write_file(installer_, "not runnable here");  // no execute permission, no "MZ"
-  auto process = run_installer(installer_);
+  auto process = run_installer(installer_, profile_.root());
   ASSERT_TRUE(process) << process.error().to_string();
 
   std::optional<std::vector<std::string>> args;
@@ -133,7 +136,7 @@ TEST_F(RunInstallerTest, FallsBackToTheShellStartAndIsStillWaitedFor) {
 TEST_F(RunInstallerTest, WithoutWineTheFallbackSaysSo) {
   profile_.set_env("PATH", (profile_.root() / "empty-path").string());
   test::write_file(installer_, "not runnable here");
-  auto process = run_installer(installer_);
+  auto process = run_installer(installer_, profile_.root());
   ASSERT_FALSE(process);
   const std::string message = process.error().to_string();
   EXPECT_TRUE(message.starts_with("start " + installer_.string() + ": ")) << message;

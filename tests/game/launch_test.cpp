@@ -1,6 +1,7 @@
 #include "core/game/launch.hpp"
 
 #include <chrono>
+#include <optional>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -135,6 +136,52 @@ TEST_F(LaunchTest, AWindowsProgramThatCannotRunDirectlyGoesThroughWine) {
                                              "+name",
                                              "Player One"};
   EXPECT_EQ(record->args, expected);
+}
+
+// The game started through Wine runs in the prefix its data folder was chosen in, whatever
+// WINEPREFIX the launcher itself was started with.
+TEST_F(LaunchTest, TheGameStartedThroughWineRunsInThePrefixOfItsDataFolder) {
+  // A fake "wine" first on PATH writes down the prefix it was given.
+  const fs::path wine_dir = profile_.root() / "wine-bin";
+  const fs::path seen = profile_.root() / "seen-prefix";
+  test::write_file(wine_dir / "wine",
+                   "#!/bin/sh\nprintf '%s' \"${WINEPREFIX-unset}\" > '" + seen.string() + "'\n");
+  fs::permissions(wine_dir / "wine", fs::perms::owner_all);
+  const char* path = std::getenv("PATH");
+  profile_.set_env("PATH", wine_dir.string() + ":" + (path ? path : "/usr/bin:/bin"));
+
+  const fs::path explicit_prefix = profile_.root() / "prefix";
+  const fs::path home_prefix = profile_.home() / ".wine";
+  const fs::path library = profile_.root() / "SteamLibrary" / "steamapps";
+  const fs::path proton_prefix = library / "compatdata" / "7940" / "pfx";
+  for (const fs::path& prefix : {explicit_prefix, home_prefix, proton_prefix}) {
+    fs::create_directories(prefix / "drive_c");
+  }
+  struct Case {
+    const char* name;
+    std::optional<std::string> wineprefix;
+    fs::path game_dir;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"WINEPREFIX", explicit_prefix.string(), game_dir_, explicit_prefix.string()},
+      {"Steam library", std::nullopt, library / "common" / "Call of Duty 4",
+       proton_prefix.string()},
+      {"~/.wine", std::nullopt, game_dir_, home_prefix.string()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    profile_.set_env("WINEPREFIX", c.wineprefix);
+    fs::create_directories(c.game_dir / "main");
+    test::write_file(c.game_dir / "iw3mp.exe", std::string("MZ\x90\0\x03", 5));
+    fs::remove(seen);
+    LaunchRequest launch = request();
+    launch.game_dir = c.game_dir;
+    auto started = launch_game(launch);
+    ASSERT_TRUE(started.has_value()) << started.error().to_string();
+    EXPECT_EQ(wait_for_exit(*started), 0u);
+    EXPECT_EQ(test::read_file_text(seen), c.expected);
+  }
 }
 
 struct ExitCase {

@@ -1,12 +1,14 @@
 #include "core/game/mod_base.hpp"
 
 #include <grp.h>
+#include <pwd.h>
 #include <sched.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -86,22 +88,33 @@ ChildReport run_with_read_only_folder(const fs::path& folder,
   return {false, "child failed without a report"};
 }
 
+// The account name Wine names its user folder after.
+std::string wine_user() {
+  const passwd* entry = ::getpwuid(::getuid());
+  return entry ? entry->pw_name : "user";
+}
+
 class ModBase : public ::testing::Test {
  protected:
   ModBase() {
     fs::create_directories(game());
-    fs::create_directories(profile_.home() / ".local" / "share");
+    fs::create_directories(wine_prefix() / "drive_c");
     // An unprivileged child must be able to reach the game folder and create the data folder.
-    for (const fs::path& folder :
-         {profile_.root(), profile_.home(), profile_.home() / ".local", game().parent_path()}) {
+    for (const fs::path& folder : {profile_.root(), profile_.home(), game().parent_path()}) {
       fs::permissions(folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                   fs::perms::others_read | fs::perms::others_exec);
     }
-    fs::permissions(profile_.home() / ".local" / "share", fs::perms::all);
+    fs::permissions(wine_prefix(), fs::perms::all);
+    fs::permissions(wine_prefix() / "drive_c", fs::perms::all);
   }
 
   fs::path game() const { return profile_.root() / "games" / "cod4"; }
-  fs::path data() const { return profile_.home() / ".local" / "share" / "CallofDuty4MW"; }
+  fs::path wine_prefix() const { return profile_.home() / ".wine"; }
+  // The game data folder inside a prefix, for the prefix's user.
+  static fs::path data_in(const fs::path& prefix, const std::string& user) {
+    return prefix / "drive_c" / "users" / user / "AppData" / "Local" / "CallofDuty4MW";
+  }
+  fs::path data() const { return data_in(wine_prefix(), wine_user()); }
   std::string probe_name() const {
     return ".zenthor-launcher-write-test-" + std::to_string(::getpid());
   }
@@ -144,11 +157,48 @@ TEST_F(ModBase, LinkedGameFolderIsTestedWhereItLeads) {
 
 TEST_F(ModBase, MissingFolderIsNotWritable) { EXPECT_FALSE(is_writable_dir(game() / "missing")); }
 
-TEST_F(ModBase, GameDataFolderIsUnderLocalApplicationData) {
-  EXPECT_EQ(game_data_dir(), data());
-  profile_.set_env("XDG_DATA_HOME", std::nullopt);
+// The game reads its data folder inside the Wine or Proton prefix it runs in, never in the Linux
+// user's own data folder.
+TEST_F(ModBase, GameDataFolderIsInsideThePrefixTheGameRunsIn) {
+  const fs::path explicit_prefix = profile_.root() / "prefixes" / "cod4";
+  const fs::path library = profile_.root() / "SteamLibrary" / "steamapps";
+  const fs::path steam_game = library / "common" / "Call of Duty 4";
+  const fs::path proton_prefix = library / "compatdata" / "7940" / "pfx";
+  for (const fs::path& prefix : {explicit_prefix, proton_prefix}) {
+    fs::create_directories(prefix / "drive_c");
+  }
+
+  struct Case {
+    const char* name;
+    std::optional<std::string> wineprefix;
+    fs::path game;
+    std::optional<fs::path> expected;
+  };
+  const Case cases[] = {
+      {"WINEPREFIX", explicit_prefix.string(), game(), data_in(explicit_prefix, wine_user())},
+      {"WINEPREFIX before Steam", explicit_prefix.string(), steam_game,
+       data_in(explicit_prefix, wine_user())},
+      {"Proton prefix of the Steam library", std::nullopt, steam_game,
+       data_in(proton_prefix, "steamuser")},
+      {"~/.wine", std::nullopt, game(), data()},
+      {"relative WINEPREFIX is unset", "prefixes/cod4", game(), data()},
+      {"prefix not made yet", (profile_.root() / "none").string(), game(), std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    profile_.set_env("WINEPREFIX", c.wineprefix);
+    EXPECT_EQ(game_data_dir(c.game), c.expected);
+  }
+
+  // A Steam library without the game's Proton prefix has no data folder yet.
+  fs::remove_all(proton_prefix);
+  profile_.set_env("WINEPREFIX", std::nullopt);
+  EXPECT_EQ(game_data_dir(steam_game), std::nullopt);
+  // Nor does a user without a home and no prefix.
   profile_.set_env("HOME", std::nullopt);
-  EXPECT_EQ(game_data_dir(), std::nullopt);
+  EXPECT_EQ(game_data_dir(game()), std::nullopt);
+  // The launcher's own data folder stays where it was.
+  EXPECT_FALSE(fs::exists(profile_.home() / ".local" / "share" / "CallofDuty4MW"));
 }
 
 TEST_F(ModBase, ReadOnlyGameFolderMovesTheBaseToTheGameDataFolder) {
@@ -162,10 +212,17 @@ TEST_F(ModBase, ReadOnlyGameFolderMovesTheBaseToTheGameDataFolder) {
   EXPECT_TRUE(folder_is_empty(game()));
 }
 
+TEST_F(ModBase, ReadOnlyGameFolderStaysTheBaseWithoutAPrefix) {
+  fs::remove_all(wine_prefix());
+  auto report = run_with_read_only_folder(game(), [&] { return mod_base_dir(game()).string(); });
+  if (!report.ran) GTEST_SKIP() << report.text;
+  EXPECT_EQ(report.text, game().string());
+  EXPECT_FALSE(fs::exists(wine_prefix()));
+}
+
 TEST_F(ModBase, ReadOnlyGameFolderStaysTheBaseWithoutAGameDataFolder) {
-  // The local application data folder lies under a file, so it cannot be created.
-  test::write_file(profile_.root() / "blocker", "");
-  profile_.set_env("XDG_DATA_HOME", (profile_.root() / "blocker" / "share").string());
+  // The prefix's users folder is a file, so the data folder cannot be created.
+  test::write_file(wine_prefix() / "drive_c" / "users", "");
   auto report = run_with_read_only_folder(game(), [&] { return mod_base_dir(game()).string(); });
   if (!report.ran) GTEST_SKIP() << report.text;
   EXPECT_EQ(report.text, game().string());

@@ -19,13 +19,15 @@ namespace zenthor::test {
 
 namespace fs = std::filesystem;
 
-CliProcess::CliProcess(const std::vector<std::string>& args, const fs::path& output_dir) {
+CliProcess::CliProcess(const std::vector<std::string>& args, const fs::path& output_dir,
+                       const std::vector<std::string>& wrapper) {
   static std::atomic<int> counter{0};
   const int n = counter++;
   out_path_ = output_dir / ("cli-" + std::to_string(n) + ".out");
   err_path_ = output_dir / ("cli-" + std::to_string(n) + ".err");
 
-  std::vector<std::string> argv_text = {ZENTHOR_CLI_PATH};
+  std::vector<std::string> argv_text = wrapper;
+  argv_text.push_back(ZENTHOR_CLI_PATH);
   argv_text.insert(argv_text.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (std::string& arg : argv_text) argv.push_back(arg.data());
@@ -102,6 +104,16 @@ CliResult CliProcess::wait(std::chrono::milliseconds timeout) {
 
 CliResult run_zenthor(const std::vector<std::string>& args, const fs::path& output_dir) {
   CliProcess process(args, output_dir);
+  return process.wait();
+}
+
+CliResult run_zenthor_with_read_only(const fs::path& folder, const std::vector<std::string>& args,
+                                     const fs::path& output_dir) {
+  const std::string script =
+      "folder=$1; shift; mount --make-rprivate / && mount --bind \"$folder\" \"$folder\" && "
+      "mount -o remount,bind,ro \"$folder\" \"$folder\" || exit 125; exec \"$@\"";
+  CliProcess process(args, output_dir,
+                     {"/usr/bin/unshare", "-m", "/bin/sh", "-c", script, "sh", folder.string()});
   return process.wait();
 }
 

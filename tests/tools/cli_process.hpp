@@ -21,8 +21,11 @@ struct CliResult {
 
 class CliProcess {
  public:
-  // Starts ZENTHOR_CLI_PATH with `args`; output goes to files under `output_dir`.
-  CliProcess(const std::vector<std::string>& args, const std::filesystem::path& output_dir);
+  // Starts ZENTHOR_CLI_PATH with `args`; output goes to files under `output_dir`. A `wrapper`
+  // (an absolute program and its arguments) is started instead, with ZENTHOR_CLI_PATH and `args`
+  // after its own arguments.
+  CliProcess(const std::vector<std::string>& args, const std::filesystem::path& output_dir,
+             const std::vector<std::string>& wrapper = {});
   ~CliProcess();  // kills a child still running
   CliProcess(const CliProcess&) = delete;
   CliProcess& operator=(const CliProcess&) = delete;
@@ -49,5 +52,12 @@ class CliProcess {
 // Runs `zenthor args...` to its end.
 CliResult run_zenthor(const std::vector<std::string>& args,
                       const std::filesystem::path& output_dir);
+
+// Runs `zenthor args...` to its end with `folder` read-only for it (a read-only bind mount in a
+// mount namespace of its own, since tests run as root); exit code 125 when no such mount can be
+// made here.
+CliResult run_zenthor_with_read_only(const std::filesystem::path& folder,
+                                     const std::vector<std::string>& args,
+                                     const std::filesystem::path& output_dir);
 
 }  // namespace zenthor::test

@@ -2,12 +2,14 @@
 // syncs and checks a game folder, and every failure ends with its exit status and message.
 
 #include <httplib.h>
+#include <pwd.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <regex>
 #include <string>
 #include <thread>
@@ -146,6 +148,54 @@ TEST_F(ZenthorCli, CheckReportsWhatIsMissingAndTheStrays) {
   EXPECT_EQ(report["strays"],
             nlohmann::json::array({(game() / "mods/zenthor/old_extra.iwd").string()}));
   EXPECT_EQ(report["cod4x"], "CoD4X_021.DLL");
+}
+
+// A player running the game under Wine or Proton with a read-only game folder: the mod goes to
+// the game's data folder inside the prefix the game runs in, where the game reads it.
+TEST_F(ZenthorCli, ReadOnlyGameFolderPutsTheModInsideTheGamesPrefix) {
+  ASSERT_EQ(build_manifest(server().string()).exit_code, 0);
+  const std::string list = (server() / "manifest.json").string();
+  const passwd* account = ::getpwuid(::getuid());
+  const std::string user = account ? account->pw_name : "user";
+  const fs::path explicit_prefix = profile_.root() / "prefix";
+  const fs::path home_prefix = profile_.home() / ".wine";
+  const fs::path library = profile_.root() / "SteamLibrary" / "steamapps";
+  const fs::path steam_game = library / "common" / "Call of Duty 4";
+  const fs::path proton_prefix = library / "compatdata" / "7940" / "pfx";
+  for (const fs::path& prefix : {explicit_prefix, home_prefix, proton_prefix}) {
+    fs::create_directories(prefix / "drive_c");
+  }
+  fs::create_directories(steam_game / "main");
+  write_file(steam_game / "iw3mp.exe", "MZ stand-in");
+  auto data_in = [](const fs::path& prefix, const std::string& name) {
+    return prefix / "drive_c" / "users" / name / "AppData" / "Local" / "CallofDuty4MW";
+  };
+
+  struct Case {
+    const char* name;
+    std::optional<std::string> wineprefix;
+    fs::path game;
+    fs::path expected;
+  };
+  const Case cases[] = {
+      {"WINEPREFIX", explicit_prefix.string(), game(), data_in(explicit_prefix, user)},
+      {"Steam library", std::nullopt, steam_game, data_in(proton_prefix, "steamuser")},
+      {"~/.wine", std::nullopt, game(), data_in(home_prefix, user)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    profile_.set_env("WINEPREFIX", c.wineprefix);
+    const CliResult checked = run_zenthor_with_read_only(
+        c.game, {"check", "--json", "--game-dir", c.game.string(), "--manifest-url", list},
+        outputs());
+    if (checked.exit_code == 125) GTEST_SKIP() << "no read-only bind mount here: " << checked.err;
+    ASSERT_EQ(checked.exit_code, 0) << checked.err;
+    const auto report = nlohmann::json::parse(checked.out);
+    EXPECT_EQ(report["mod_base_dir"], c.expected.string());
+    EXPECT_EQ(report["to_download"].size(), 3u);
+    EXPECT_TRUE(fs::is_directory(c.expected));
+    EXPECT_FALSE(fs::exists(c.game / "mods"));
+  }
 }
 
 TEST_F(ZenthorCli, ChangedServerFileFailsUntilTheListIsRebuilt) {

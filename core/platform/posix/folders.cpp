@@ -1,6 +1,10 @@
 #include "core/platform/folders.hpp"
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "core/platform/environment.hpp"
@@ -49,7 +53,69 @@ std::optional<fs::path> documents_folder() {
   return folder;
 }
 
+// Steam's Proton keeps each game's prefix in its library: {library}/steamapps/compatdata/{appid}.
+constexpr const char* kCod4SteamAppId = "7940";
+constexpr const char* kProtonUser = "steamuser";
+
+// The Steam library's "steamapps" folder above a folder inside ".../steamapps/common/...".
+std::optional<fs::path> steam_library_of(const fs::path& folder) {
+  std::error_code ec;
+  const fs::path full = fs::absolute(folder, ec).lexically_normal();
+  if (ec) return std::nullopt;
+  fs::path steamapps;
+  for (auto part = full.begin(); part != full.end(); ++part) {
+    steamapps /= *part;
+    auto next = std::next(part);
+    if (*part == "steamapps" && next != full.end() && *next == "common" &&
+        std::next(next) != full.end()) {
+      return steamapps;
+    }
+  }
+  return std::nullopt;
+}
+
+// The user name Wine gives its user folder: the account's name, as Wine itself reads it.
+std::string wine_user_name() {
+  if (const passwd* entry = ::getpwuid(::getuid()); entry && entry->pw_name && *entry->pw_name) {
+    return entry->pw_name;
+  }
+  return env_var("USER").value_or("user");
+}
+
+struct WinePrefix {
+  fs::path folder;
+  std::string user;
+};
+
+// The prefix the game would run in, whether or not it exists yet.
+std::optional<WinePrefix> chosen_prefix(const fs::path& program_folder) {
+  if (auto prefix = absolute_env("WINEPREFIX")) return WinePrefix{*prefix, wine_user_name()};
+  if (auto steamapps = steam_library_of(program_folder)) {
+    return WinePrefix{*steamapps / "compatdata" / kCod4SteamAppId / "pfx", kProtonUser};
+  }
+  if (auto home = absolute_env("HOME")) return WinePrefix{*home / ".wine", wine_user_name()};
+  return std::nullopt;
+}
+
+std::optional<WinePrefix> existing_prefix(const fs::path& program_folder) {
+  auto prefix = chosen_prefix(program_folder);
+  std::error_code ec;
+  if (!prefix || !fs::is_directory(prefix->folder / "drive_c", ec)) return std::nullopt;
+  return prefix;
+}
+
 }  // namespace
+
+std::optional<fs::path> wine_prefix_for(const fs::path& program_folder) {
+  if (auto prefix = existing_prefix(program_folder)) return prefix->folder;
+  return std::nullopt;
+}
+
+std::optional<fs::path> program_local_app_data(const fs::path& program_folder) {
+  auto prefix = existing_prefix(program_folder);
+  if (!prefix) return std::nullopt;
+  return prefix->folder / "drive_c" / "users" / prefix->user / "AppData" / "Local";
+}
 
 std::optional<fs::path> known_folder(KnownFolder folder) {
   switch (folder) {

@@ -31,9 +31,28 @@ bool is_windows_program(const fs::path& program) {
   return in.read(magic, 2) && magic[0] == 'M' && magic[1] == 'Z';
 }
 
+// This process's environment with WINEPREFIX set to `prefix` (kept as it is without one).
+std::vector<std::string> environment_with_prefix(const std::optional<fs::path>& prefix) {
+  std::vector<std::string> entries;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    std::string_view text(*entry);
+    if (prefix && text.starts_with("WINEPREFIX=")) continue;
+    entries.emplace_back(text);
+  }
+  if (prefix) entries.push_back("WINEPREFIX=" + prefix->string());
+  return entries;
+}
+
 // Spawns `argv[0]`-style argument lists; `search_path` looks the program up in PATH.
 int spawn(const std::string& program, const std::vector<std::string>& args,
-          const std::optional<fs::path>& working_dir, bool search_path, pid_t& pid) {
+          const std::optional<fs::path>& working_dir, bool search_path, pid_t& pid,
+          const std::optional<fs::path>& wine_prefix = std::nullopt) {
+  std::vector<std::string> environment = environment_with_prefix(wine_prefix);
+  std::vector<char*> envp;
+  envp.reserve(environment.size() + 1);
+  for (auto& entry : environment) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+
   std::vector<char*> argv;
   argv.reserve(args.size() + 1);
   for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
@@ -55,8 +74,9 @@ int spawn(const std::string& program, const std::vector<std::string>& args,
   posix_spawnattr_setsigdefault(&attr, &defaults);
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
-  int rc = search_path ? posix_spawnp(&pid, program.c_str(), &actions, &attr, argv.data(), environ)
-                       : posix_spawn(&pid, program.c_str(), &actions, &attr, argv.data(), environ);
+  int rc = search_path
+               ? posix_spawnp(&pid, program.c_str(), &actions, &attr, argv.data(), envp.data())
+               : posix_spawn(&pid, program.c_str(), &actions, &attr, argv.data(), envp.data());
   posix_spawnattr_destroy(&attr);
   posix_spawn_file_actions_destroy(&actions);
   return rc;
@@ -149,13 +169,14 @@ std::expected<ChildProcess, std::error_code> start_process(const ProcessSpec& sp
   int rc = spawn(program.string(), args, spec.working_dir, false, pid);
   if ((rc == EACCES || rc == ENOEXEC) && is_windows_program(program)) {
     args.insert(args.begin(), "wine");
-    rc = spawn("wine", args, spec.working_dir, true, pid);
+    rc = spawn("wine", args, spec.working_dir, true, pid, spec.wine_prefix);
   }
   if (rc != 0) return std::unexpected(std::error_code(rc, std::generic_category()));
   return ChildProcess(pid);
 }
 
-std::expected<ChildProcess, std::error_code> start_elevated_and_wait(const fs::path& program) {
+std::expected<ChildProcess, std::error_code> start_elevated_and_wait(
+    const fs::path& program, const std::optional<fs::path>& wine_prefix) {
   std::error_code ec;
   const fs::path absolute = fs::absolute(program, ec);
   if (ec) return std::unexpected(ec);
@@ -164,7 +185,7 @@ std::expected<ChildProcess, std::error_code> start_elevated_and_wait(const fs::p
   const std::vector<std::string> args{
       wine->string(), "cmd", "/c", "start", "", "/wait", wine_windows_path(absolute)};
   pid_t pid = 0;
-  const int rc = spawn(wine->string(), args, std::nullopt, false, pid);
+  const int rc = spawn(wine->string(), args, std::nullopt, false, pid, wine_prefix);
   if (rc != 0) return std::unexpected(std::error_code(rc, std::generic_category()));
   return ChildProcess(pid);
 }
