@@ -139,14 +139,16 @@ std::vector<ByteRange> recorded_ranges(const DestinationFolder& destination, con
 Status complete_ranges(const DownloadContext& context, HttpClient& client, FileInFlight& flight,
                        DownloadSink& sink, bool from_record, bool& refused) {
   constexpr std::chrono::milliseconds kProgressWait{150};
-  // A transfer that ran to the end alone has finished the file already.
-  if (!from_record && !sink.range_taken() && flight.complete()) return {};
+  // A transfer that ran to its end alone has finished the file, or left it short (the size check
+  // says so, as always).
+  if (!from_record && !sink.range_taken() && !flight.split()) return {};
   while (!flight.complete()) {
     if (context.cancel.is_cancelled()) return fail("cancelled");
-    if (auto index = flight.take_range(/*as_helper=*/false)) {
-      auto fetched = fetch_range(client, flight, *index, context.cancel, context.cancel,
+    if (auto index = flight.take_range(/*may_cut=*/true)) {
+      std::optional<std::size_t> taken = index;
+      auto fetched = fetch_range(client, flight, taken, 0, context.cancel, context.cancel,
                                  [&] { sink.progress_tick(); });
-      flight.release(*index, /*as_helper=*/false);
+      flight.release(*index);
       if (!fetched) return fail(std::move(fetched.error()));
       if (*fetched == RangeFetched::Refused) {
         refused = true;
@@ -182,11 +184,11 @@ Status split_web_attempt(const DownloadContext& context, HttpClient& client, con
     }
     context.events.send(DownloadEvent{DownloadEvent::Started{job.path, job.size, recorded_bytes}});
     status = sink.open(platform::FileOpen::Update, recorded_bytes);
-    if (status && sink.own_range()) flight->release(*sink.own_range(), /*as_helper=*/false);
+    if (status && sink.own_range()) flight->release(*sink.own_range());
   } else {
     status = web_attempt(context, client, job, base, sink);
     // The transfer is over: what is left of its range (given back by a helper) is free.
-    if (sink.own_range()) flight->release(*sink.own_range(), /*as_helper=*/false);
+    if (sink.own_range()) flight->release(*sink.own_range());
   }
   if (status && sink.is_open())
     status = complete_ranges(context, client, *flight, sink, from_record, refused);

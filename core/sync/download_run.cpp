@@ -70,14 +70,13 @@ void help(const DownloadContext& context, HttpClient& client, SplitBoard& board)
       continue;
     }
     FileInFlight& file = *pick->file;
-    auto fetched = fetch_range(client, file, pick->index, context.cancel, file.helpers_stop(), {});
+    std::optional<std::size_t> index = pick->index;
+    auto fetched =
+        fetch_range(client, file, index, pick->first, context.cancel, file.helpers_stop(), {});
     // A mirror that refuses ranges or fails a helper is left to the owner for this file.
-    if (!fetched || *fetched == RangeFetched::Refused) {
-      file.refuse_ranges();
-      file.give_back(pick->index);
-    } else {
-      file.release(pick->index, /*as_helper=*/true);
-    }
+    if (!fetched || *fetched == RangeFetched::Refused) file.refuse_ranges();
+    if (index) file.release(*index);
+    file.leave_helper();
   }
 }
 

@@ -51,57 +51,84 @@ bool FileInFlight::wrote(std::size_t index, std::size_t length) {
   return !stopping_ && (remaining(range) > 0 || range.end == job_.size);
 }
 
-std::optional<std::size_t> FileInFlight::take_range(bool as_helper) {
-  std::lock_guard lock(mutex_);
-  if (stopping_ || (as_helper && refused_)) return std::nullopt;
-  for (std::size_t i = 0; i < ranges_.size(); ++i) {
-    if (!busy_[i] && remaining(ranges_[i]) > 0) {
-      busy_[i] = true;
-      if (as_helper) ++helpers_;
-      return i;
-    }
-  }
-  if (refused_) return std::nullopt;
-  // The running range with the most left, cut in two; the new fetcher takes the second half.
+std::optional<std::size_t> FileInFlight::largest_running() const {
   std::optional<std::size_t> largest;
   for (std::size_t i = 0; i < ranges_.size(); ++i) {
     if (busy_[i] && (!largest || remaining(ranges_[i]) > remaining(ranges_[*largest]))) largest = i;
   }
   if (!largest || remaining(ranges_[*largest]) < 2 * kMinRangeBytes) return std::nullopt;
-  ByteRange& cut = ranges_[*largest];
-  const std::uint64_t from = cut.start + cut.done + remaining(cut) / 2;
-  ByteRange second{.start = from, .end = cut.end, .done = 0};
-  cut.end = from;
+  return largest;
+}
+
+std::size_t FileInFlight::cut(std::size_t index, std::uint64_t from) {
+  ByteRange second{.start = from, .end = ranges_[index].end, .done = 0};
+  ranges_[index].end = from;
   // Appended, so that the indices the fetchers hold stay valid.
   ranges_.push_back(second);
   busy_.push_back(true);
   split_ = true;
-  if (as_helper) ++helpers_;
   return ranges_.size() - 1;
 }
 
-void FileInFlight::release(std::size_t index, bool as_helper) {
+std::optional<std::size_t> FileInFlight::take_range(bool may_cut) {
+  std::lock_guard lock(mutex_);
+  if (stopping_) return std::nullopt;
+  for (std::size_t i = 0; i < ranges_.size(); ++i) {
+    if (!busy_[i] && remaining(ranges_[i]) > 0) {
+      busy_[i] = true;
+      return i;
+    }
+  }
+  if (!may_cut || refused_) return std::nullopt;
+  auto largest = largest_running();
+  if (!largest) return std::nullopt;
+  const ByteRange& range = ranges_[*largest];
+  return cut(*largest, range.start + range.done + remaining(range) / 2);
+}
+
+std::optional<std::uint64_t> FileInFlight::cut_point() const {
+  std::lock_guard lock(mutex_);
+  if (stopping_ || refused_) return std::nullopt;
+  auto largest = largest_running();
+  if (!largest) return std::nullopt;
+  const ByteRange& range = ranges_[*largest];
+  return range.start + range.done + remaining(range) / 2;
+}
+
+std::optional<std::size_t> FileInFlight::cut_at(std::uint64_t from) {
+  std::lock_guard lock(mutex_);
+  if (stopping_) return std::nullopt;
+  for (std::size_t i = 0; i < ranges_.size(); ++i) {
+    const ByteRange& range = ranges_[i];
+    if (busy_[i] && range.start + range.done + kMinRangeBytes <= from &&
+        from + kMinRangeBytes <= range.end) {
+      return cut(i, from);
+    }
+  }
+  return std::nullopt;
+}
+
+void FileInFlight::release(std::size_t index) {
   {
     std::lock_guard lock(mutex_);
     busy_[index] = false;
-    if (as_helper) --helpers_;
   }
   changed_.notify_all();
 }
 
-void FileInFlight::give_back(std::size_t index) {
+bool FileInFlight::enter_helper() {
+  std::lock_guard lock(mutex_);
+  if (stopping_ || refused_) return false;
+  ++helpers_;
+  return true;
+}
+
+void FileInFlight::leave_helper() {
   {
     std::lock_guard lock(mutex_);
-    ByteRange& range = ranges_[index];
-    for (std::size_t i = 0; i < ranges_.size() && range.done == 0; ++i) {
-      if (i != index && busy_[i] && ranges_[i].end == range.start) {
-        ranges_[i].end = range.end;
-        range.end = range.start;  // empty: complete, and left out of the record
-        break;
-      }
-    }
+    --helpers_;
   }
-  release(index, /*as_helper=*/true);
+  changed_.notify_all();
 }
 
 void FileInFlight::refuse_ranges() {
@@ -193,7 +220,13 @@ std::optional<SplitBoard::Pick> SplitBoard::pick() {
     files = files_;
   }
   for (auto& file : files) {
-    if (auto index = file->take_range(/*as_helper=*/true)) return Pick{file, *index};
+    if (!file->enter_helper()) continue;
+    if (auto index = file->take_range(/*may_cut=*/false)) {
+      return Pick{.file = file, .index = index, .first = file->place(*index, 0).offset};
+    }
+    if (auto from = file->cut_point())
+      return Pick{.file = file, .index = std::nullopt, .first = *from};
+    file->leave_helper();
   }
   return std::nullopt;
 }

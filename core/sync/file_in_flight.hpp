@@ -54,14 +54,21 @@ class FileInFlight {
   // stopped.
   bool wrote(std::size_t index, std::size_t length);
 
-  // A helper's pick: a free incomplete range, or the second half of the largest running one.
-  std::optional<std::size_t> take_range(bool as_helper);
+  // A free incomplete range (given back, or left by a killed run), taken as it is; the owner
+  // (`may_cut`) also cuts the largest running range in two and takes the second half.
+  std::optional<std::size_t> take_range(bool may_cut);
+  // Where a helper would cut the largest running range, if one is worth cutting. Nothing is cut
+  // until the mirror has answered the helper's range request with 206 (cut_at), so that a mirror
+  // that ignores ranges costs nothing but the request.
+  std::optional<std::uint64_t> cut_point() const;
+  // Cuts the running range that holds `from` there, if both halves are still worth it; the new
+  // range from `from` on is taken by the caller.
+  std::optional<std::size_t> cut_at(std::uint64_t from);
   // The fetcher of range `index` lets it go (complete, cut, refused or failed).
-  void release(std::size_t index, bool as_helper);
-  // A helper that could not fetch its range (refused, failed): the range it cut goes back to the
-  // fetcher it was cut from while that one is still running (its request runs on to the end of
-  // the file), else it is left free for the owner. Then released as by release().
-  void give_back(std::size_t index);
+  void release(std::size_t index);
+  // A helper starts or ends work on this file; false once the owner stops or ranges are refused.
+  bool enter_helper();
+  void leave_helper();
   // A mirror answered a range request with the whole file: no helper tries this file again.
   void refuse_ranges();
   bool open_to_helpers() const;
@@ -83,6 +90,9 @@ class FileInFlight {
   bool checkpoint_due() const;
 
  private:
+  std::optional<std::size_t> largest_running() const;      // mutex_ held
+  std::size_t cut(std::size_t index, std::uint64_t from);  // mutex_ held
+
   FileEntry job_;
   DestinationFolder destination_;
   std::string url_;
@@ -107,11 +117,13 @@ class SplitBoard {
   void add(std::shared_ptr<FileInFlight> file);
   void remove(const FileInFlight* file);
 
-  // A worker with no whole file to start: a range of some file, or nothing when no range is
-  // worth taking now.
+  // A worker with no whole file to start: a free range of some file, or where to cut one, or
+  // nothing when no range is worth taking now. The helper has entered the file (leave_helper()
+  // when done).
   struct Pick {
     std::shared_ptr<FileInFlight> file;
-    std::size_t index = 0;
+    std::optional<std::size_t> index;  // a free range; none: cut at `first` once answered
+    std::uint64_t first = 0;
   };
   std::optional<Pick> pick();
 

@@ -5,7 +5,8 @@
 
 namespace zenthor {
 
-Result<RangeFetched> fetch_range(HttpClient& client, FileInFlight& file, std::size_t index,
+Result<RangeFetched> fetch_range(HttpClient& client, FileInFlight& file,
+                                 std::optional<std::size_t>& index, std::uint64_t first,
                                  const CancelFlag& cancel, const CancelFlag& stop,
                                  const std::function<void()>& on_block) {
   const DestinationFolder& destination = file.destination();
@@ -14,13 +15,8 @@ Result<RangeFetched> fetch_range(HttpClient& client, FileInFlight& file, std::si
   if (!folder) return fail(std::move(folder.error()));
   auto partial = folder->open_file(destination.partial_name(), platform::FileOpen::Update);
   if (!partial) return fail(handle_error(partial.error(), destination.partial(), ""));
-  // The record names this range before any byte of it is written.
-  if (auto recorded = file.checkpoint(*partial, *folder); !recorded) {
-    return fail(std::move(recorded.error()));
-  }
-
   const std::string url = file.url() + "/" + file.job().path;
-  const std::uint64_t first = file.place(index, 0).offset;
+  if (index) first = file.place(*index, 0).offset;
   std::optional<Error> stopped;
   bool refused = false;
   bool ended = false;  // we stopped the transfer because the range needs no more
@@ -30,7 +26,19 @@ Result<RangeFetched> fetch_range(HttpClient& client, FileInFlight& file, std::si
   request.headers.push_back({"Range", "bytes=" + std::to_string(first) + "-"});
   request.cancel = &stop;
   request.on_status = [&](long status) {
-    if (status == 206) return true;
+    if (status == 206) {
+      if (!index) index = file.cut_at(first);
+      if (!index) {
+        ended = true;  // the range finished meanwhile: nothing left worth cutting
+        return false;
+      }
+      // The record names this range before any byte of it is written.
+      if (auto recorded = file.checkpoint(*partial, *folder); !recorded) {
+        stopped = std::move(recorded.error());
+        return false;
+      }
+      return true;
+    }
     if (status == 200) {
       refused = true;
     } else {
@@ -39,12 +47,12 @@ Result<RangeFetched> fetch_range(HttpClient& client, FileInFlight& file, std::si
     return false;
   };
   request.on_body = [&](std::string_view block) {
-    FileInFlight::Slot slot = file.place(index, block.size());
+    FileInFlight::Slot slot = file.place(*index, block.size());
     if (auto ec = partial->write_all_at(slot.offset, block.substr(0, slot.length))) {
       stopped = Error::system(ec);
       return false;
     }
-    bool more = file.wrote(index, slot.length);
+    bool more = file.wrote(*index, slot.length);
     if (slot.past_end_of_file) {
       stopped = Error(file.job().path +
                       " is larger than the file list says (the server's files changed, the host "
@@ -76,7 +84,8 @@ Result<RangeFetched> fetch_range(HttpClient& client, FileInFlight& file, std::si
     return fail(std::move(outcome.error()).context("read from mirror"));
   }
   // The mirror ended its answer: complete only if every byte of the range came.
-  if (file.place(index, 1).length > 0) {
+  if (!index) return RangeFetched::Done;  // answered with nothing we took
+  if (file.place(*index, 1).length > 0) {
     return fail(Error("the mirror ended the answer early").context("read from mirror"));
   }
   return RangeFetched::Done;

@@ -65,8 +65,8 @@ Result<std::optional<std::vector<ByteRange>>> read_range_record(
   std::string text(std::min<std::uint64_t>(status->size, kMaxRecordBytes), '\0');
   std::size_t filled = 0;
   while (filled < text.size()) {
-    auto count = file->read(std::as_writable_bytes(std::span(text.data() + filled,
-                                                             text.size() - filled)));
+    auto count =
+        file->read(std::as_writable_bytes(std::span(text.data() + filled, text.size() - filled)));
     if (!count) return fail(Error::system(count.error()).context("read " + name));
     if (*count == 0) break;
     filled += *count;

@@ -42,14 +42,15 @@ class DownloadSplit : public test::DownloadFixture {
 
   std::vector<std::string> ranges_asked() const {
     std::vector<std::string> ranges;
-    for (const auto& request : server.requests_for(kPath)) ranges.push_back(request.range.value_or(""));
+    for (const auto& request : server.requests_for(kPath))
+      ranges.push_back(request.range.value_or(""));
     return ranges;
   }
 
   // Slow enough that the file is still in flight when the other workers look for work.
   const std::string big = test::file_content(8 << 20, 5);
-  test::MirrorFile dribbled(std::string content, test::MirrorBehaviour behaviour =
-                                                     test::MirrorBehaviour::Normal) const {
+  test::MirrorFile dribbled(std::string content,
+                            test::MirrorBehaviour behaviour = test::MirrorBehaviour::Normal) const {
     return test::MirrorFile{.content = std::move(content),
                             .behaviour = behaviour,
                             .chunk = 64 * 1024,
@@ -67,14 +68,16 @@ TEST_F(DownloadSplit, IdleWorkersFetchRangesOfTheFileInFlightAndTheOwnerReportsI
   auto ranges = ranges_asked();
   ASSERT_GE(ranges.size(), 2u);
   EXPECT_EQ(ranges[0], "");
-  for (std::size_t i = 1; i < ranges.size(); ++i) EXPECT_THAT(ranges[i], ::testing::StartsWith("bytes="));
+  for (std::size_t i = 1; i < ranges.size(); ++i)
+    EXPECT_THAT(ranges[i], ::testing::StartsWith("bytes="));
   EXPECT_GE(server.max_concurrent(), 2u);
 
   EXPECT_THAT(only<DownloadEvent::Started>(events),
               ElementsAre(DownloadEvent::Started{kPath, big.size(), 0}));
   auto progress = only<DownloadEvent::Progress>(events);
   ASSERT_FALSE(progress.empty());
-  for (std::size_t i = 1; i < progress.size(); ++i) EXPECT_LE(progress[i - 1].bytes, progress[i].bytes);
+  for (std::size_t i = 1; i < progress.size(); ++i)
+    EXPECT_LE(progress[i - 1].bytes, progress[i].bytes);
   EXPECT_EQ(progress.back().bytes, big.size());
   EXPECT_THAT(only<DownloadEvent::FileDone>(events),
               ElementsAre(DownloadEvent::FileDone{kPath, job.sha256}));
@@ -125,7 +128,7 @@ TEST_F(DownloadSplit, ARecordThatDoesNotFitTheFileRestartsIt) {
   struct Case {
     const char* record;
   };
-  for (const Case& bad : {Case{"zenthor-ranges 1\n0 100 100\n"},   // ends before the file does
+  for (const Case& bad : {Case{"zenthor-ranges 1\n0 100 100\n"},  // ends before the file does
                           Case{"zenthor-ranges 1\n0 200000 300000\n200000 307200 0\n"},
                           Case{"zenthor-ranges 1\n100 307200 5\n"},  // does not start at 0
                           Case{"ranges\n"}}) {
