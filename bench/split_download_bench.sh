@@ -14,7 +14,8 @@
 #
 #   bench/split_download_bench.sh [build folder with download_fetch_bench] [rounds] [scale]
 #
-# `scale` divides every file size (2 = half the bytes) for slow machines. BEFORE=<another
+# `scale` divides every file size (2 = half the bytes) for slow machines; aria2 splits no piece
+# below 1 MiB, so its small files lose their split as the scale grows. BEFORE=<another
 # download_fetch_bench> adds a column for an earlier build of the launcher.
 #
 # Goals: capped <= 1.05 x aria2 and <= 1.1 x the floor; uncapped <= 1.2 x curl; peak <= 64 MiB.
@@ -118,8 +119,9 @@ make_files "$root" 32 256
 start_nginx "$root" 8m
 list=$root/list.txt
 total=$(awk '{s += $2} END {print s}' "$list")
-# The speed of one capped connection, measured on one 8 MiB file.
-one=$(curl -s -o /dev/null -w '%{speed_download}' "$mirror/mods/zenthor/part01.iwd")
+# The speed of one capped connection, measured over 3 s of the big file (a small file fits in
+# the socket buffers and looks faster than the cap).
+one=$(curl -s -o /dev/null --max-time 3 -w '%{speed_download}' "$mirror/mods/zenthor/zz_big.iwd" || true)
 floor=$(echo "$total / (6 * $one)" | bc -l)
 while read -r path size digest; do
   echo "$mirror/$path"; echo "  dir=$work/out/$(dirname "$path")"; echo "  out=$(basename "$path")"
