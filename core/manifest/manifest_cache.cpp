@@ -11,6 +11,9 @@ namespace zenthor {
 
 void save_manifest_cache(std::string_view url, const Manifest& manifest) {
   const std::string bytes = CachedManifest::to_json(url, manifest);
+  // The same list as saved is left as it is: a check of an unchanged list neither rewrites nor
+  // flushes a copy that grows to megabytes for a large mod.
+  if (auto saved = read_file(AppPaths::manifest_cache_file()); saved && *saved == bytes) return;
   (void)create_folders(AppPaths::data_dir());
   (void)write_atomic(AppPaths::manifest_cache_file(), bytes);
 }

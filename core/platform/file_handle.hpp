@@ -39,6 +39,9 @@ class FileHandle {
                                                       std::span<std::byte> buffer) const;
   // Writes every byte; interrupted and short writes are continued.
   std::error_code write_all(std::string_view bytes);
+  // Writes every byte at `offset` without moving the current position (several threads may
+  // write different parts of one file at once).
+  std::error_code write_all_at(std::uint64_t offset, std::string_view bytes);
   // Flushes the written data to the disk.
   std::error_code sync();
   // Metadata of the open file itself (whatever name it has now).

@@ -23,6 +23,7 @@ enum class FileOpen {
   Truncate,   // read and write; created when missing, emptied otherwise
   Append,     // read and write; created when missing, written after the bytes already there
   CreateNew,  // read and write; fails with file_exists when anything has the name
+  Update,     // read and write; created when missing, kept as it is otherwise (writes at offsets)
 };
 
 class FolderHandle {

@@ -5,6 +5,7 @@
 // and SHA-256 match the file list.
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,8 @@
 
 namespace zenthor {
 
+class SplitBoard;
+
 // What every file of a run needs besides the file itself. Each worker holds its own copy.
 struct DownloadContext {
   std::filesystem::path dest_dir;
@@ -25,6 +28,8 @@ struct DownloadContext {
   CancelFlag cancel;
   Sender<DownloadEvent> events;
   HttpClientProfile http;  // each worker makes its own client from it
+  // Where a run's workers find ranges of files in flight to take over; none for a single worker.
+  std::shared_ptr<SplitBoard> board = nullptr;
 };
 
 // The partial file a destination is downloaded into: "{destination}.part" beside it.

@@ -12,6 +12,8 @@
 #include "core/foundation/file_io.hpp"
 #include "core/manifest/http_client.hpp"
 #include "core/sync/download_one.hpp"
+#include "core/sync/file_in_flight.hpp"
+#include "core/sync/range_fetch.hpp"
 #include "core/sync/writer_lock.hpp"
 
 namespace zenthor {
@@ -22,6 +24,7 @@ constexpr std::size_t kMaxWorkers = 16;
 
 // What the threads of one run hold jointly; released when the last of them ends.
 struct RunQueue {
+  std::shared_ptr<SplitBoard> board;  // none with a single worker
   std::mutex queue_mutex;
   std::deque<FileEntry> queue;
   std::mutex done_mutex;
@@ -34,6 +37,8 @@ struct RunQueue {
     if (queue.empty()) return std::nullopt;
     FileEntry job = std::move(queue.front());
     queue.pop_front();
+    // Counted while the queue is held, so that no helper sees an empty queue and no owner.
+    if (board) board->owner_started();
     return job;
   }
   void count_done() {
@@ -54,12 +59,42 @@ struct RunQueue {
   }
 };
 
+// With no whole file left to start, a worker fetches ranges of files still in flight until no
+// owner is left, so that every connection stays busy until the last byte.
+void help(const DownloadContext& context, HttpClient& client, SplitBoard& board) {
+  constexpr std::chrono::milliseconds kLookAgain{50};
+  while (!context.cancel.is_cancelled()) {
+    auto pick = board.pick();
+    if (!pick) {
+      if (!board.wait_for_work(kLookAgain)) return;
+      continue;
+    }
+    FileInFlight& file = *pick->file;
+    std::optional<std::size_t> index = pick->index;
+    auto fetched =
+        fetch_range(client, file, index, pick->first, context.cancel, file.helpers_stop(), {});
+    // A mirror that refuses ranges or fails a helper is left to the owner for this file.
+    if (!fetched || *fetched == RangeFetched::Refused) file.refuse_ranges();
+    if (index) file.release(*index);
+    file.leave_helper();
+  }
+}
+
 void run_worker(DownloadContext context, std::shared_ptr<RunQueue> run) {
   try {
     HttpClient client(context.http);
     while (!context.cancel.is_cancelled()) {
       std::optional<FileEntry> job = run->take();
-      if (!job) return;
+      if (!job) {
+        if (run->board) help(context, client, *run->board);
+        return;
+      }
+      struct OwnerEnds {
+        SplitBoard* board;
+        ~OwnerEnds() {
+          if (board) board->owner_ended();
+        }
+      } owner_ends{run->board.get()};
       auto digest = download_one(context, client, *job);
       if (digest) {
         run->count_done();
@@ -129,6 +164,7 @@ void run_coordinator(DownloadContext context, std::size_t workers, std::shared_p
 void start_download_run(DownloadRequest request, Sender<DownloadEvent> events, CancelFlag cancel) {
   const std::size_t workers = std::clamp<std::size_t>(request.workers, 1, kMaxWorkers);
   auto run = std::make_shared<RunQueue>();
+  if (workers > 1) run->board = std::make_shared<SplitBoard>();
   run->queue.assign(std::make_move_iterator(request.jobs.begin()),
                     std::make_move_iterator(request.jobs.end()));
   DownloadContext context{.dest_dir = std::move(request.dest_dir),
@@ -136,7 +172,8 @@ void start_download_run(DownloadRequest request, Sender<DownloadEvent> events, C
                           .executable = request.executable,
                           .cancel = std::move(cancel),
                           .events = std::move(events),
-                          .http = std::move(request.http)};
+                          .http = std::move(request.http),
+                          .board = run->board};
   try {
     std::thread(run_coordinator, context, workers, run).detach();
   } catch (const std::system_error& error) {

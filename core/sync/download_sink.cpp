@@ -38,7 +38,14 @@ Result<std::uint64_t> DownloadSink::resume_point() {
   return status->size;
 }
 
+void DownloadSink::share(std::shared_ptr<FileInFlight> flight, std::vector<ByteRange> recorded) {
+  flight_ = std::move(flight);
+  recorded_ = std::move(recorded);
+}
+
 Status DownloadSink::open(platform::FileOpen mode, std::uint64_t start) {
+  // Other writers may fill later ranges of the same file: every write goes to its offset.
+  if (mode == platform::FileOpen::Append) mode = platform::FileOpen::Update;
   // The folders are walked again now that data is coming: a link planted while the mirror took
   // its time is met here, not followed.
   auto folder = destination_.open(/*create=*/false);
@@ -54,22 +61,45 @@ Status DownloadSink::open(platform::FileOpen mode, std::uint64_t start) {
   count_ = start;
   resumed_ = start > 0;
   last_progress_ = std::chrono::steady_clock::now();
+  if (flight_) {
+    std::vector<ByteRange> ranges = std::move(recorded_);
+    if (ranges.empty() && job_.size > 0) {
+      if (start > 0) ranges.push_back({.start = 0, .end = start, .done = start});
+      ranges.push_back({.start = start, .end = job_.size, .done = 0});
+    }
+    own_range_ = flight_->begin(std::move(ranges));
+    if (context_.board) context_.board->add(flight_);
+  }
   return {};
 }
 
 Status DownloadSink::accept(std::string_view block) {
-  if (auto ec = file_->write_all(block)) return fail(Error::system(ec));
-  count_ += block.size();
+  if (flight_ && own_range_) {
+    FileInFlight::Slot slot = flight_->place(*own_range_, block.size());
+    // Bytes past the listed size stay in the partial file, as in a contiguous download.
+    std::string_view bytes = slot.past_end_of_file ? block : block.substr(0, slot.length);
+    if (auto ec = file_->write_all_at(slot.offset, bytes)) {
+      return fail(Error::system(ec));
+    }
+    count_ += block.size();
+    const bool more = flight_->wrote(*own_range_, slot.length);
+    if (!slot.past_end_of_file && !more) {
+      range_taken_ = true;
+      return fail("the rest of the range is taken over");
+    }
+    if (flight_->checkpoint_due()) {
+      if (auto recorded = flight_->checkpoint(*file_, *folder_); !recorded) return recorded;
+    }
+  } else {
+    if (auto ec = file_->write_all_at(count_, block)) return fail(Error::system(ec));
+    count_ += block.size();
+  }
   if (count_ > job_.size) {
     return fail(job_.path +
                 " is larger than the file list says (the server's files changed, the host needs "
                 "to rebuild the file list)");
   }
-  auto now = std::chrono::steady_clock::now();
-  if (now - last_progress_ >= kProgressInterval) {
-    report_progress();
-    last_progress_ = now;
-  }
+  progress_tick();
   // Checked after the write so that a cancel never throws away bytes already received.
   if (context_.cancel.is_cancelled()) return fail("cancelled");
   return {};
@@ -82,8 +112,18 @@ Status DownloadSink::finish() {
   return {};
 }
 
+void DownloadSink::progress_tick() {
+  auto now = std::chrono::steady_clock::now();
+  if (now - last_progress_ >= kProgressInterval) {
+    report_progress();
+    last_progress_ = now;
+  }
+}
+
 void DownloadSink::report_progress() {
-  context_.events.send(DownloadEvent{DownloadEvent::Progress{job_.path, count_}});
+  // The bytes of every range together, whoever wrote them.
+  std::uint64_t bytes = flight_ ? flight_->bytes_done() : count_;
+  context_.events.send(DownloadEvent{DownloadEvent::Progress{job_.path, bytes}});
 }
 
 }  // namespace zenthor

@@ -54,6 +54,8 @@ Status web_attempt(const DownloadContext& context, HttpClient& client, const Fil
   };
 
   auto outcome = client.get(request);
+  // A helper fetches the rest of the range: this transfer is over, the file is not yet.
+  if (sink.range_taken()) return {};
   if (stopped) return fail(std::move(*stopped));
   if (!outcome) {
     if (context.cancel.is_cancelled()) return fail("cancelled");

@@ -4,6 +4,7 @@
 #include <string>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "core/foundation/app_paths.hpp"
 #include "core/manifest/http_client.hpp"
@@ -266,6 +267,33 @@ TEST_F(FetchTest, SavedCopyMustStillPassTheRules) {
 
   test::write_file(cache, "{not json");
   EXPECT_FALSE(load_manifest_cache(url));
+}
+
+// An unchanged list leaves the saved copy as it is (the same file, not a rewritten one); a
+// changed list, or a copy edited on the disk, is written again.
+TEST_F(FetchTest, SavedCopyIsRewrittenOnlyWhenItsBytesChange) {
+  Manifest manifest = *Manifest::from_json(list_json("http://127.0.0.1:1/files"));
+  const std::string url = "http://127.0.0.1:9/manifest.json";
+  const fs::path cache = AppPaths::manifest_cache_file();
+  auto identity = [&] {
+    struct stat st {};
+    ::stat(cache.c_str(), &st);
+    return std::pair(st.st_dev, st.st_ino);
+  };
+  save_manifest_cache(url, manifest);
+  const auto first = identity();
+  save_manifest_cache(url, manifest);
+  EXPECT_EQ(identity(), first) << "an unchanged list was written again";
+
+  test::write_file(cache, "{not json");
+  save_manifest_cache(url, manifest);
+  EXPECT_EQ(test::read_file_text(cache), CachedManifest::to_json(url, manifest));
+
+  manifest.files[0].size = 4;
+  save_manifest_cache(url, manifest);
+  EXPECT_EQ(test::read_file_text(cache), CachedManifest::to_json(url, manifest));
+  ASSERT_TRUE(load_manifest_cache(url));
+  EXPECT_EQ(load_manifest_cache(url)->files[0].size, 4u);
 }
 
 TEST_F(FetchTest, SaveFailuresAreIgnored) {

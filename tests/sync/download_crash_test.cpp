@@ -2,16 +2,20 @@
 // was, and the next run resumes from the partial file and ends verified. The download runs in a
 // child process: this test executable started again with a filter that selects the child side.
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include "core/platform/folder_handle.hpp"
 #include "core/sync/download_run.hpp"
+#include "core/sync/range_record.hpp"
 #include "tests/support/child_process.hpp"
 #include "tests/sync/download_fixture.hpp"
 
@@ -36,11 +40,12 @@ TEST(DownloadCrashChild, DownloadsUntilKilled) {
   FileEntry job{.path = env_or_empty("ZENTHOR_CRASH_PATH"),
                 .size = std::stoull(env_or_empty("ZENTHOR_CRASH_SIZE")),
                 .sha256 = env_or_empty("ZENTHOR_CRASH_SHA256")};
+  const std::string workers = env_or_empty("ZENTHOR_CRASH_WORKERS");
   auto [sender, receiver] = make_channel<DownloadEvent>();
   start_download_run(DownloadRequest{.jobs = {job},
                                      .mirrors = {mirror},
                                      .dest_dir = env_or_empty("ZENTHOR_CRASH_DEST"),
-                                     .workers = 1},
+                                     .workers = workers.empty() ? 1 : std::stoul(workers)},
                      std::move(sender), CancelFlag{});
   test::eventually([&] {
     while (receiver.try_recv()) {
@@ -107,6 +112,94 @@ TEST_P(DownloadCrash, KilledMidTransferLeavesTheDestinationAndResumes) {
               ElementsAre(DownloadEvent::FileDone{kPath, job.sha256}));
   EXPECT_EQ(test::read_file_text(destination(kPath)), big);
   EXPECT_FALSE(fs::exists(partial(kPath)));
+}
+
+// The ranges of a file split between two connections, as the record beside the partial file
+// lists them; empty while there is no record.
+std::vector<ByteRange> recorded(const fs::path& folder, const std::string& partial_name,
+                                std::uint64_t size) {
+  auto handle = platform::FolderHandle::open(folder);
+  if (!handle) return {};
+  auto record = read_range_record(*handle, partial_name, size);
+  if (!record || !*record) return {};
+  return **record;
+}
+
+class DownloadCrashSplit : public test::DownloadFixture {
+ protected:
+  const std::string big = test::file_content(16 << 20, 12);
+};
+
+TEST_F(DownloadCrashSplit, KilledMidSplitFileResumesEachRange) {
+  server.put(
+      kPath,
+      test::MirrorFile{.content = big, .chunk = 64 * 1024, .pause = std::chrono::milliseconds(20)});
+  FileEntry job = test::entry_for(kPath, big);
+  const fs::path folder = destination(kPath).parent_path();
+  const std::string partial_name = partial(kPath).filename().string();
+
+  test::ChildProcess child({test::self_executable(), std::string("--gtest_filter=") + kChildTest},
+                           {{"ZENTHOR_CRASH_MIRROR", server.base_url()},
+                            {"ZENTHOR_CRASH_DEST", dest.string()},
+                            {"ZENTHOR_CRASH_PATH", job.path},
+                            {"ZENTHOR_CRASH_SIZE", std::to_string(job.size)},
+                            {"ZENTHOR_CRASH_SHA256", job.sha256},
+                            {"ZENTHOR_CRASH_WORKERS", "2"}});
+  // Killed once the record shows bytes in more than one range.
+  ASSERT_TRUE(test::eventually([&] {
+    auto ranges = recorded(folder, partial_name, big.size());
+    return std::count_if(ranges.begin(), ranges.end(),
+                         [](const ByteRange& range) { return range.done > 0; }) >= 2 ||
+           !child.running();
+  }));
+  int status = child.kill_and_wait();
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the child ended by itself";
+
+  const std::vector<ByteRange> left = recorded(folder, partial_name, big.size());
+  ASSERT_GE(left.size(), 2u);
+  std::uint64_t kept = 0;
+  const std::string on_disk = test::read_file_text(partial(kPath));
+  for (const ByteRange& range : left) {
+    kept += range.done;
+    // What the record calls done is on the disk.
+    EXPECT_EQ(on_disk.substr(range.start, range.done), big.substr(range.start, range.done));
+  }
+  ASSERT_LT(kept, big.size());
+  EXPECT_FALSE(fs::exists(destination(kPath)));
+
+  // The next run, at full speed: each incomplete range resumed where the record says.
+  const std::size_t asked_before = server.requests_for(kPath).size();
+  server.put(kPath, big);
+  start_download_run(DownloadRequest{.jobs = {job},
+                                     .mirrors = {server.base_url()},
+                                     .dest_dir = dest,
+                                     .workers = 2,
+                                     .http = http},
+                     std::move(channel.first), cancel);
+  std::vector<DownloadEvent> events;
+  ASSERT_TRUE(test::eventually([&] {
+    while (auto event = channel.second.try_recv()) events.push_back(std::move(*event));
+    return channel.second.disconnected();
+  }));
+
+  auto requests = server.requests_for(kPath);
+  std::vector<std::string> resumed_at;
+  for (std::size_t i = asked_before; i < requests.size(); ++i) {
+    resumed_at.push_back(requests[i].range.value_or("the whole file"));
+  }
+  for (const ByteRange& range : left) {
+    if (range.done == range.end - range.start) continue;
+    EXPECT_THAT(resumed_at,
+                ::testing::Contains("bytes=" + std::to_string(range.start + range.done) + "-"));
+  }
+  EXPECT_THAT(resumed_at, ::testing::Not(::testing::Contains("the whole file")));
+  EXPECT_THAT(only<DownloadEvent::Started>(events),
+              ElementsAre(DownloadEvent::Started{kPath, big.size(), kept}));
+  EXPECT_THAT(only<DownloadEvent::FileDone>(events),
+              ElementsAre(DownloadEvent::FileDone{kPath, job.sha256}));
+  EXPECT_EQ(test::read_file_text(destination(kPath)), big);
+  EXPECT_FALSE(fs::exists(partial(kPath)));
+  EXPECT_FALSE(fs::exists(folder / (partial_name + ".ranges")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DownloadCrash, ::testing::Values(false, true),

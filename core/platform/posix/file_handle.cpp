@@ -60,6 +60,19 @@ std::error_code FileHandle::write_all(std::string_view bytes) {
   return {};
 }
 
+std::error_code FileHandle::write_all_at(std::uint64_t offset, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = ::pwrite(native_->fd, bytes.data(), bytes.size(), static_cast<off_t>(offset));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno_code();
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+    offset += static_cast<std::uint64_t>(n);
+  }
+  return {};
+}
+
 std::error_code FileHandle::sync() {
   if (::fsync(native_->fd) != 0) return errno_code();
   return {};

@@ -52,6 +52,8 @@ int flags_for(FileOpen mode) {
       return flags | O_RDWR | O_CREAT | O_APPEND;
     case FileOpen::CreateNew:
       return flags | O_RDWR | O_CREAT | O_EXCL;
+    case FileOpen::Update:
+      return flags | O_RDWR | O_CREAT;
   }
   return flags | O_RDONLY;
 }

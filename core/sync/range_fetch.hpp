@@ -1,0 +1,34 @@
+#pragma once
+
+// One range of a file in flight fetched with its own request ("Range: bytes={first}-") into the
+// partial file at its offset, until the range is complete, cut shorter by another fetcher, or
+// the owner stops.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+#include "core/foundation/cancel_flag.hpp"
+#include "core/foundation/error.hpp"
+#include "core/manifest/http_client.hpp"
+#include "core/sync/file_in_flight.hpp"
+
+namespace zenthor {
+
+enum class RangeFetched {
+  Done,     // the range is complete (or was cut, or the owner stopped): nothing left for us
+  Refused,  // the mirror answered with the whole file: nothing was written
+};
+
+// `index` is the range to fetch, or none: then the running range holding `first` is cut there
+// once the mirror answers with 206, and `index` is set to the new range (nothing is cut or
+// written when it answers otherwise). `on_block` is called after each block written (the owner
+// reports progress from it). Errors as the web attempt words them: "GET {url} returned HTTP
+// {status}", the transport's error below "read from mirror", "{path} is larger than the file list
+// says ...", "cancelled".
+Result<RangeFetched> fetch_range(HttpClient& client, FileInFlight& file,
+                                 std::optional<std::size_t>& index, std::uint64_t first,
+                                 const CancelFlag& cancel, const CancelFlag& stop,
+                                 const std::function<void()>& on_block);
+
+}  // namespace zenthor

@@ -1,0 +1,168 @@
+// Files in flight taken over by workers that have no whole file left: the ranges go into the one
+// partial file at their offsets, the owner sends the file's events, and a mirror that answers a
+// range with the whole file, or bytes that fail the digest, end as they always did.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "core/platform/folder_handle.hpp"
+#include "core/sync/download_run.hpp"
+#include "core/sync/range_record.hpp"
+#include "tests/sync/download_fixture.hpp"
+
+namespace zenthor {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::ElementsAre;
+using ::testing::SizeIs;
+
+const std::string kPath = "mods/zenthor/zz_big.iwd";
+
+class DownloadSplit : public test::DownloadFixture {
+ protected:
+  std::vector<DownloadEvent> run(const FileEntry& job, std::size_t workers) {
+    start_download_run(DownloadRequest{.jobs = {job},
+                                       .mirrors = {server.base_url()},
+                                       .dest_dir = dest,
+                                       .workers = workers,
+                                       .http = http},
+                       std::move(channel.first), cancel);
+    std::vector<DownloadEvent> events;
+    EXPECT_TRUE(test::eventually([&] {
+      while (auto event = channel.second.try_recv()) events.push_back(std::move(*event));
+      return channel.second.disconnected();
+    }));
+    return events;
+  }
+
+  std::vector<std::string> ranges_asked() const {
+    std::vector<std::string> ranges;
+    for (const auto& request : server.requests_for(kPath))
+      ranges.push_back(request.range.value_or(""));
+    return ranges;
+  }
+
+  // Slow enough that the file is still in flight when the other workers look for work.
+  const std::string big = test::file_content(8 << 20, 5);
+  test::MirrorFile dribbled(std::string content,
+                            test::MirrorBehaviour behaviour = test::MirrorBehaviour::Normal) const {
+    return test::MirrorFile{.content = std::move(content),
+                            .behaviour = behaviour,
+                            .chunk = 64 * 1024,
+                            .pause = std::chrono::milliseconds(5)};
+  }
+};
+
+TEST_F(DownloadSplit, IdleWorkersFetchRangesOfTheFileInFlightAndTheOwnerReportsIt) {
+  server.put(kPath, dribbled(big));
+  FileEntry job = test::entry_for(kPath, big);
+
+  auto events = run(job, 4);
+
+  // The owner's request from 0, the helpers' from inside the file, each range once.
+  auto ranges = ranges_asked();
+  ASSERT_GE(ranges.size(), 2u);
+  EXPECT_EQ(ranges[0], "");
+  for (std::size_t i = 1; i < ranges.size(); ++i)
+    EXPECT_THAT(ranges[i], ::testing::StartsWith("bytes="));
+  EXPECT_GE(server.max_concurrent(), 2u);
+
+  EXPECT_THAT(only<DownloadEvent::Started>(events),
+              ElementsAre(DownloadEvent::Started{kPath, big.size(), 0}));
+  auto progress = only<DownloadEvent::Progress>(events);
+  ASSERT_FALSE(progress.empty());
+  for (std::size_t i = 1; i < progress.size(); ++i)
+    EXPECT_LE(progress[i - 1].bytes, progress[i].bytes);
+  EXPECT_EQ(progress.back().bytes, big.size());
+  EXPECT_THAT(only<DownloadEvent::FileDone>(events),
+              ElementsAre(DownloadEvent::FileDone{kPath, job.sha256}));
+  EXPECT_EQ(test::read_file_text(destination(kPath)), big);
+  EXPECT_FALSE(fs::exists(partial(kPath)));
+  EXPECT_FALSE(fs::exists(destination(kPath + ".part.ranges")));
+}
+
+TEST_F(DownloadSplit, AHelperAnsweredWithTheWholeFileGivesItsRangeBack) {
+  server.put(kPath, dribbled(big, test::MirrorBehaviour::IgnoreRange));
+  FileEntry job = test::entry_for(kPath, big);
+
+  auto events = run(job, 3);
+
+  auto ranges = ranges_asked();
+  ASSERT_GE(ranges.size(), 2u) << "no helper asked for a range";
+  EXPECT_EQ(ranges[0], "");
+  EXPECT_THAT(only<DownloadEvent::Started>(events), SizeIs(1));
+  EXPECT_THAT(only<DownloadEvent::FileDone>(events),
+              ElementsAre(DownloadEvent::FileDone{kPath, job.sha256}));
+  EXPECT_EQ(test::read_file_text(destination(kPath)), big);
+}
+
+TEST_F(DownloadSplit, ASplitFileThatFailsItsDigestIsFetchedOnceMoreFromByteZero) {
+  std::string other = big;
+  other[other.size() - 10] ^= 1;
+  server.put(kPath, dribbled(other));
+  FileEntry job = test::entry_for(kPath, big);
+
+  auto events = run(job, 2);
+
+  auto failed = only<DownloadEvent::FileFailed>(events);
+  ASSERT_THAT(failed, SizeIs(1));
+  EXPECT_THAT(failed[0].message, ::testing::HasSubstr("does not match the file list"));
+  // The split attempt, then the whole file once more from byte 0 (split again), then no more.
+  auto ranges = ranges_asked();
+  EXPECT_EQ(std::count(ranges.begin(), ranges.end(), ""), 2);
+  EXPECT_FALSE(fs::exists(partial(kPath)));
+  EXPECT_FALSE(fs::exists(destination(kPath + ".part.ranges")));
+}
+
+// A record that does not describe the file (a killed write, another version of the launcher) is
+// no reason to trust the partial file: it is fetched from byte 0.
+TEST_F(DownloadSplit, ARecordThatDoesNotFitTheFileRestartsIt) {
+  const std::string small = test::file_content(300 * 1024, 9);
+  FileEntry job = test::entry_for(kPath, small);
+  fs::create_directories(destination(kPath).parent_path());
+  struct Case {
+    const char* record;
+  };
+  for (const Case& bad : {Case{"zenthor-ranges 1\n0 100 100\n"},  // ends before the file does
+                          Case{"zenthor-ranges 1\n0 200000 300000\n200000 307200 0\n"},
+                          Case{"zenthor-ranges 1\n100 307200 5\n"},  // does not start at 0
+                          Case{"ranges\n"}}) {
+    SCOPED_TRACE(bad.record);
+    test::write_file(partial(kPath), std::string(200000, 'x'));
+    test::write_file(destination(kPath + ".part.ranges"), bad.record);
+    fs::remove(destination(kPath));
+    server.put(kPath, small);
+    HttpClient client(http);
+    auto digest = download_one(context_for({server.base_url()}), client, job);
+    ASSERT_TRUE(digest) << digest.error().to_string();
+    EXPECT_EQ(test::read_file_text(destination(kPath)), small);
+    EXPECT_EQ(server.requests_for(kPath).back().range, std::nullopt);
+    EXPECT_FALSE(fs::exists(destination(kPath + ".part.ranges")));
+  }
+}
+
+TEST(RangeRecord, WrittenRecordsReadBackAndOnlyFittingOnesAreAccepted) {
+  test::TempProfile profile;
+  auto folder = platform::FolderHandle::open(profile.root());
+  ASSERT_TRUE(folder);
+  std::vector<ByteRange> ranges{{0, 4096, 4096}, {4096, 10000, 17}, {10000, 20000, 0}};
+  ASSERT_TRUE(write_range_record(*folder, "a.iwd.part", ranges));
+  auto read = read_range_record(*folder, "a.iwd.part", 20000);
+  ASSERT_TRUE(read && *read);
+  EXPECT_EQ(**read, ranges);
+  EXPECT_FALSE(read_range_record(*folder, "a.iwd.part", 30000));  // another size
+  EXPECT_FALSE(fs::exists(profile.root() / "a.iwd.part.ranges.new"));
+
+  remove_range_record(*folder, "a.iwd.part");
+  auto gone = read_range_record(*folder, "a.iwd.part", 20000);
+  ASSERT_TRUE(gone);
+  EXPECT_FALSE(*gone);
+}
+
+}  // namespace
+}  // namespace zenthor
