@@ -64,7 +64,7 @@ Status swap_in_update(const fs::path& executable, const fs::path& downloaded) {
     (void)rename_path(old, executable);
     return fail(Error::system(ec).context("move the new launcher to " + executable.string()));
   }
-  auto started = platform::start_process(platform::ProcessSpec{executable, {"--updated"}, {}});
+  auto started = platform::start_process(platform::ProcessSpec{executable, {"--updated"}, {}, {}});
   if (!started) {
     (void)rename_path(executable, downloaded);
     (void)rename_path(old, executable);

@@ -103,7 +103,7 @@ TEST_F(Cod4xBlock, DownloadingShowsProgressAndOnlyCancel) {
 }
 
 TEST_F(Cod4xBlock, ARunningInstallerShowsItsTextAndNoButtons) {
-  auto started = platform::start_process(platform::ProcessSpec{"/bin/true", {}, {}});
+  auto started = platform::start_process(platform::ProcessSpec{"/bin/true", {}, {}, {}});
   ASSERT_TRUE(started);
   state().cod4x_install.value = Cod4xInstallState::InstallerRunning{std::move(*started)};
   const std::string text = screen_text();

@@ -24,7 +24,7 @@ std::uint32_t wait_for_exit(platform::ChildProcess& process) {
 }
 
 std::uint32_t run(const fs::path& program, std::vector<std::string> args) {
-  auto process = platform::start_process(platform::ProcessSpec{program, std::move(args), {}});
+  auto process = platform::start_process(platform::ProcessSpec{program, std::move(args), {}, {}});
   EXPECT_TRUE(process) << program;
   return process ? wait_for_exit(*process) : 0xffffffffu;
 }
