@@ -66,6 +66,7 @@ void LauncherApp::apply(const UiAction& action) {
                    // The choice holds for this run even when it cannot be saved.
                    (void)state_.settings.save();
                  },
+                 [&](const UiAction::SettingsPanel& panel) { apply_settings(panel); },
              },
              action.value);
 }

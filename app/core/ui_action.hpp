@@ -3,6 +3,7 @@
 #include <string>
 #include <variant>
 
+#include "app/core/settings_action.hpp"
 #include "core/foundation/settings.hpp"
 
 namespace zenthor {
@@ -54,8 +55,12 @@ struct UiAction {
     friend bool operator==(const SetIncludeExtraMaps&, const SetIncludeExtraMaps&) = default;
   };
 
+  // Everything the settings screen asks for (edits, backup, maintenance).
+  using SettingsPanel = SettingsAction;
+
   std::variant<Download, DownloadExtraMaps, Play, MoveStraysAside, Recheck, CancelDownload,
-               OpenLink, Copy, OpenSettings, CloseSettings, SetAfterLaunch, SetIncludeExtraMaps>
+               OpenLink, Copy, OpenSettings, CloseSettings, SetAfterLaunch, SetIncludeExtraMaps,
+               SettingsPanel>
       value;
 
   friend bool operator==(const UiAction&, const UiAction&) = default;

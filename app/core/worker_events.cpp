@@ -233,10 +233,4 @@ void LauncherApp::drain_cod4x() {
   }
 }
 
-void LauncherApp::drain_backup() {
-  if (auto* running = std::get_if<BackupState::Running>(&state_.backup.value)) {
-    running->rate.add(clock_.now(), running->bytes_done);
-  }
-}
-
 }  // namespace zenthor
