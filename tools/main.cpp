@@ -20,7 +20,8 @@ int main(int argc, char** argv) {
   app.set_version_flag("--version", std::string(zenthor::kVersion));
 
   std::vector<Command> commands = {add_check_command(app), add_sync_command(app),
-                                   add_build_manifest_command(app), add_serve_command(app)};
+                                   add_build_manifest_command(app), add_serve_command(app),
+                                   add_backup_command(app)};
 
   try {
     app.parse(argc, argv);
