@@ -13,7 +13,7 @@ packages=(
   libgtest-dev libgmock-dev libcpp-httplib-dev clang libclang-rt-14-dev clang-16 libclang-rt-16-dev
   xvfb xauth xdotool imagemagick openssl libx11-dev openarena-server
   # benchmarks and their peers
-  libbenchmark-dev hyperfine nginx-light aria2 curl
+  libbenchmark-dev hyperfine nginx-light aria2 curl rsync strace
 )
 
 # One dpkg-query for the whole list keeps the no-op run quick.

@@ -23,8 +23,7 @@ float slide_settings_panel(float shown, bool open, float seconds) {
 }
 
 void draw_settings_panel_content(const LauncherApp& app, std::optional<UiAction>& action) {
-  // Its own scrolling child, so a panel taller than the window scrolls with a visible bar.
-  ImGui::BeginChild("##settings_scroll", ImVec2(0.0f, 0.0f), false);
+  // The panel's window scrolls (mouse wheel) when this is taller than the window.
   heading("Settings");
   const float close_width = button_width("Close##settings");
   ImGui::SameLine(std::max(0.0f, ImGui::GetWindowContentRegionMax().x - close_width));
@@ -41,7 +40,6 @@ void draw_settings_panel_content(const LauncherApp& app, std::optional<UiAction>
   space(8.0f);
   ImGui::Separator();
   draw_settings_maintenance(app, action);
-  ImGui::EndChild();
 }
 
 }  // namespace zenthor
