@@ -22,16 +22,15 @@ make_game() {  # folder: iw3mp.exe, main/ and the files given by the caller
 mixed="$work/mixed"
 make_game "$mixed"
 remaining=$((first_mib * 1024 * 1024))
+sizes=(134217728 16777216 1048576 65536 4096)
 i=0
-for size in 268435456 67108864 8388608 1048576 65536; do
-  while ((remaining >= size * 2 || (size == 65536 && remaining > 0))); do
-    mkdir -p "$mixed/main/d$((i % 16))"
-    head -c "$size" /dev/urandom >"$mixed/main/d$((i % 16))/f$i.iwd"
-    remaining=$((remaining - size))
-    i=$((i + 1))
-    ((size != 65536 || remaining > 0)) || break
-    ((i % 4 == 0)) && break
-  done
+while ((remaining > 0)); do
+  size=${sizes[$((i % ${#sizes[@]}))]}
+  ((size > remaining)) && size=$remaining
+  mkdir -p "$mixed/main/d$((i % 16))"
+  head -c "$size" /dev/urandom >"$mixed/main/d$((i % 16))/f$i.iwd"
+  remaining=$((remaining - size))
+  i=$((i + 1))
 done
 sync
 
