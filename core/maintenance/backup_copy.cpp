@@ -55,7 +55,7 @@ Result<BackupCopier> BackupCopier::open(const fs::path& game_folder, const fs::p
 }
 
 Status BackupCopier::enter_folder(const fs::path& relative_parent) {
-  if (entered_ && *entered_ == relative_parent) return {};
+  if (entered_ && entered_->native() == relative_parent.native()) return {};
   entered_.reset();
   source_folder_.reset();
   backup_folder_handle_.reset();
@@ -92,17 +92,17 @@ Result<BackupCopier::Outcome> BackupCopier::bring_over(
   const platform::FolderHandle& from = source_folder_ ? *source_folder_ : source_root_;
   const platform::FolderHandle& into =
       backup_folder_handle_ ? *backup_folder_handle_ : backup_root_;
-  const std::string name = file.relative.filename().string();
-  const std::string part_name = name + ".part";
-  const fs::path source_path = game_folder_ / file.relative;
-  const fs::path destination = backup_folder_ / file.relative;
-  const fs::path part_path = backup_folder_ / file.relative.parent_path() / part_name;
+  const std::string name = file.relative.filename().native();  // an unchanged file costs one query
 
   if (auto there = into.status_of(name); there && there->kind == platform::FileKind::Regular &&
                                          there->size == file.size && file.mtime_seconds &&
                                          same_time(file, *there)) {
     return Outcome::Unchanged;
   }
+  const std::string part_name = name + ".part";
+  const fs::path source_path = game_folder_ / file.relative;
+  const fs::path destination = backup_folder_ / file.relative;
+  const fs::path part_path = backup_folder_ / file.relative.parent_path() / part_name;
 
   auto source = from.open_file(name, platform::FileOpen::Read);
   if (!source) return fail(system_error(source.error(), "open " + source_path.string()));

@@ -21,6 +21,8 @@ Error scan_error(std::error_code code, const fs::path& at) {
 Result<BackupScan> scan_for_backup(const fs::path& game_folder) {
   BackupScan scan;
   std::error_code ec;
+  std::size_t prefix = game_folder.native().size();
+  if (!game_folder.native().ends_with('/')) ++prefix;
   fs::recursive_directory_iterator walk(game_folder, fs::directory_options::none, ec);
   if (ec) return fail(scan_error(ec, game_folder));
   for (const fs::recursive_directory_iterator end; walk != end; walk.increment(ec)) {
@@ -40,7 +42,7 @@ Result<BackupScan> scan_for_backup(const fs::path& game_folder) {
     }
     if (path.filename() == platform::kFolderLockFileName) continue;
     BackupFile file;
-    file.relative = path.lexically_relative(game_folder);
+    file.relative = path.native().substr(prefix);  // the walk keeps the folder as given
     file.size = status->size;
     file.mtime_seconds = status->mtime_seconds;
     file.mtime_nanoseconds = status->mtime_nanoseconds;

@@ -147,11 +147,11 @@ TEST_F(BackupJob, CancelInTheMiddleOfAFileLeavesNoPart) {
   ASSERT_TRUE(copier.has_value()) << copier.error().to_string();
 
   std::uint64_t copied = 0;
-  auto result =
-      copier->bring_over({.relative = "main/big.iwd", .size = size}, [&](std::uint64_t chunk) {
-        copied += chunk;
-        cancel.cancel();  // after the first chunk
-      });
+  auto result = copier->bring_over({.relative = "main/big.iwd", .size = size, .mtime_seconds = {}},
+                                   [&](std::uint64_t chunk) {
+                                     copied += chunk;
+                                     cancel.cancel();  // after the first chunk
+                                   });
   ASSERT_FALSE(result.has_value());
   EXPECT_EQ(result.error().to_string(), "cancelled");
   EXPECT_GT(copied, 0u);
