@@ -14,7 +14,7 @@ packages=(
   libgtest-dev libgmock-dev libcpp-httplib-dev clang libclang-rt-14-dev clang-16 libclang-rt-16-dev
   xvfb xauth xdotool imagemagick openssl libx11-dev openarena-server qstat
   # benchmarks and their peers
-  libbenchmark-dev hyperfine nginx-light aria2 curl
+  libbenchmark-dev hyperfine nginx-light aria2 curl rsync strace
 )
 if [[ "${1:-}" == "--packaging" ]]; then
   # the manual page, the package and its checks

@@ -13,15 +13,15 @@ int main(int argc, char** argv) {
   using namespace zenthor::cli;
 
   CLI::App app(
-      "VELMORA Zenthor from the command line: check and sync a game folder, build and "
-      "serve a server's file list.",
+      "VELMORA Zenthor from the command line: check and sync a game folder, back it up, ask the "
+      "game server who plays, build and serve a server's file list.",
       "zenthor");
   app.require_subcommand(1);
   app.set_version_flag("--version", std::string(zenthor::kVersion));
 
   std::vector<Command> commands = {add_check_command(app), add_sync_command(app),
                                    add_build_manifest_command(app), add_serve_command(app),
-                                   add_status_command(app)};
+                                   add_status_command(app), add_backup_command(app)};
 
   try {
     app.parse(argc, argv);

@@ -70,6 +70,7 @@ void LauncherApp::apply(const UiAction& action) {
                  [&](const UiAction::LauncherUpdate& update) {
                    apply_launcher_update_action(update.kind);
                  },
+                 [&](const UiAction::SettingsPanel& panel) { apply_settings(panel); },
              },
              action.value);
 }

@@ -7,6 +7,7 @@
 #include "app/core/app_phase.hpp"
 #include "app/core/backup_state.hpp"
 #include "app/core/cod4x_state.hpp"
+#include "app/core/game_dir_check.hpp"
 #include "app/core/game_watch.hpp"
 #include "app/core/launcher_update_state.hpp"
 #include "app/core/server_status_slot.hpp"
@@ -39,6 +40,8 @@ struct AppState {
   std::optional<std::string> cod4x_detected;
   Cod4xInstallState cod4x_install;
   BackupState backup;
+  // The settings screen's look at the typed game folder.
+  GameDirCheck game_dir_check;
   bool settings_open = false;
 };
 

@@ -6,6 +6,8 @@
 #include <variant>
 
 #include "core/foundation/cancel_flag.hpp"
+#include "core/foundation/channel.hpp"
+#include "core/maintenance/backup_event.hpp"
 #include "core/sync/rate_window.hpp"
 
 namespace zenthor {
@@ -15,6 +17,7 @@ namespace zenthor {
 struct BackupState {
   struct Idle {};
   struct Running {
+    Receiver<BackupEvent> events;
     std::filesystem::path destination;
     CancelFlag cancel;
     std::uint64_t files_found = 0;

@@ -32,6 +32,7 @@ LauncherApp::LauncherApp(Window& window, const Clock& clock, HttpClientProfile h
 
   state_.hash_cache = HashCache::load(AppPaths::hash_cache_file());
   state_.buffers = SettingsBuffers::from_settings(state_.settings);
+  refresh_game_dir_check();
   start_check();
 }
 

@@ -63,6 +63,12 @@ class LauncherApp {
   // Only while the application holds the hash cache.
   void verify_all_files();
 
+  // The settings screen: its actions, the typed game folder's check (again only when the
+  // trimmed text changed) and the backup it starts.
+  void apply_settings(const SettingsAction& action);
+  void refresh_game_dir_check();
+  void start_backup();
+
   // Replaces the footer's status message.
   void set_status(StatusColour colour, std::string text);
 
@@ -91,6 +97,8 @@ class LauncherApp {
   void drain_launcher_update();
   void drain_cod4x();
   void drain_backup();
+  void open_folder(const std::filesystem::path& folder);
+  void cancel_download_for_recheck();
   void finish_check(CheckMessage message);
   void restart_status_poller(const Manifest& manifest);
   void redetect_cod4x();

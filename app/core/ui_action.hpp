@@ -3,6 +3,7 @@
 #include <string>
 #include <variant>
 
+#include "app/core/settings_action.hpp"
 #include "core/foundation/settings.hpp"
 
 namespace zenthor {
@@ -67,9 +68,12 @@ struct UiAction {
     friend bool operator==(const LauncherUpdate&, const LauncherUpdate&) = default;
   };
 
+  // Everything the settings screen asks for (edits, backup, maintenance).
+  using SettingsPanel = SettingsAction;
+
   std::variant<Download, DownloadExtraMaps, Play, MoveStraysAside, Recheck, CancelDownload,
                OpenLink, Copy, OpenSettings, CloseSettings, SetAfterLaunch, SetIncludeExtraMaps,
-               Cod4x, LauncherUpdate>
+               Cod4x, LauncherUpdate, SettingsPanel>
       value;
 
   friend bool operator==(const UiAction&, const UiAction&) = default;

@@ -1,7 +1,11 @@
 #pragma once
 
 #include <chrono>
+#include <filesystem>
 #include <string_view>
+#include <system_error>
+
+#include "core/platform/desktop_open.hpp"
 
 namespace zenthor {
 
@@ -28,6 +32,10 @@ class Window {
   virtual void set_clipboard(std::string_view text) = 0;
   // Opens a web address in the user's browser. Returns at once; failures are not reported.
   virtual void open_url(std::string_view url) = 0;
+  // Shows `folder` in the desktop's file manager; the system's error when it cannot.
+  virtual std::error_code open_folder(const std::filesystem::path& folder) {
+    return platform::open_folder_in_desktop(folder);
+  }
 };
 
 }  // namespace zenthor

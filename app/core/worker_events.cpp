@@ -141,9 +141,6 @@ void LauncherApp::drain_status_poller() {
   }
 }
 
-void LauncherApp::drain_backup() {
-  if (auto* running = std::get_if<BackupState::Running>(&state_.backup.value)) {
-    running->rate.add(clock_.now(), running->bytes_done);
   }
 }
 

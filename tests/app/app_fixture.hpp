@@ -38,6 +38,10 @@ class FakeWindow final : public Window {
   void request_frame_after(std::chrono::milliseconds delay) override { delays.push_back(delay); }
   void set_clipboard(std::string_view text) override { clipboard = std::string(text); }
   void open_url(std::string_view url) override { urls.push_back(std::string(url)); }
+  std::error_code open_folder(const std::filesystem::path& folder) override {
+    folders.push_back(folder);
+    return {};
+  }
 
   std::size_t count(std::string_view call) const {
     return static_cast<std::size_t>(std::count(calls.begin(), calls.end(), call));
@@ -47,6 +51,7 @@ class FakeWindow final : public Window {
   std::vector<std::chrono::milliseconds> delays;
   std::string clipboard;
   std::vector<std::string> urls;
+  std::vector<std::filesystem::path> folders;
 };
 
 class AppFixture : public ::testing::Test {

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+#include "core/foundation/error.hpp"
+
+namespace zenthor {
+
+// One file of the game folder as the scan found it.
+struct BackupFile {
+  std::filesystem::path relative;  // to the game folder
+  std::uint64_t size = 0;
+  // Seconds and nanoseconds since 1970, when the system gives them.
+  std::optional<std::int64_t> mtime_seconds;
+  std::uint32_t mtime_nanoseconds = 0;
+};
+
+struct BackupScan {
+  std::vector<BackupFile> files;  // in the order the file system lists them
+  std::uint64_t total_bytes = 0;
+};
+
+// Walks `game_folder` without following links. Folders are descended into; links are skipped;
+// a pipe, socket or device is skipped with a log line (copying one could block or never end);
+// so is the one-writer lock file. Errors: "scan the game folder" above the walk's error.
+Result<BackupScan> scan_for_backup(const std::filesystem::path& game_folder);
+
+}  // namespace zenthor
