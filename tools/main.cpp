@@ -19,9 +19,9 @@ int main(int argc, char** argv) {
   app.require_subcommand(1);
   app.set_version_flag("--version", std::string(zenthor::kVersion));
 
-  std::vector<Command> commands = {add_check_command(app), add_sync_command(app),
+  std::vector<Command> commands = {add_check_command(app),          add_sync_command(app),
                                    add_build_manifest_command(app), add_serve_command(app),
-                                   add_status_command(app), add_backup_command(app)};
+                                   add_status_command(app),         add_backup_command(app)};
 
   try {
     app.parse(argc, argv);

@@ -2,18 +2,13 @@
 
 #include "app/core/launcher_app.hpp"
 #include "app/core/overloaded.hpp"
+#include "app/core/settings_action.hpp"
 #include "core/foundation/app_paths.hpp"
 #include "core/foundation/log.hpp"
 #include "core/game/cod4x_installer.hpp"
 #include "core/sync/download_run.hpp"
 
 namespace zenthor {
-
-namespace {
-
-constexpr const char* kCod4xWebSite = "https://cod4x.ovh";
-
-}  // namespace
 
 void LauncherApp::apply_cod4x_action(UiAction::Cod4x::Kind kind) {
   using Kind = UiAction::Cod4x::Kind;

@@ -141,7 +141,4 @@ void LauncherApp::drain_status_poller() {
   }
 }
 
-  }
-}
-
 }  // namespace zenthor

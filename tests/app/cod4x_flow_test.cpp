@@ -126,6 +126,7 @@ TEST_F(Cod4xFlow, CancelReturnsAtOnceAndTheNextInstallResumes) {
   }));
   act(Kind::Cancel);
   EXPECT_TRUE(install_is<Cod4xInstallState::Idle>()) << "cancel needs no frame";
+  mirror_.release_answers();  // the held answer ends; the cancelled run stops on its own
 
   // The cancelled run lets go of the downloads folder on its own.
   ASSERT_TRUE(run_until([&] { return lock_for_writing(AppPaths::downloads_dir()).has_value(); }));
@@ -169,8 +170,8 @@ TEST_F(Cod4xFlow, RecheckAndTheWebSite) {
   EXPECT_EQ(state().status->colour, StatusColour::Success);
 
   act(Kind::OpenWebSite);
-  EXPECT_EQ(window_.urls, std::vector<std::string>{"https://cod4x.ovh"});
-  EXPECT_TRUE(logged("opening the CoD4x web site https://cod4x.ovh from the CoD4x-missing block"));
+  EXPECT_EQ(window_.urls, std::vector<std::string>{"https://cod4x.ovh/"});
+  EXPECT_TRUE(logged("opening the CoD4x web site https://cod4x.ovh/ from the CoD4x-missing block"));
 }
 
 }  // namespace

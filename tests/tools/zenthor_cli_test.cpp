@@ -264,7 +264,7 @@ TEST_F(ZenthorCli, CtrlCOrSigtermCancelsSyncAndTheNextSyncResumes) {
   // SIGTERM (a session ending, a service manager) cancels as Ctrl-C does.
   for (const int signal : {SIGTERM, SIGINT}) {
     const auto before = fs::exists(part) ? fs::file_size(part) : 0;
-    CliProcess sync(with({"sync", "--workers", "2"}, game_args(list)), outputs());
+    CliProcess sync(with({"sync", "--workers", "1"}, game_args(list)), outputs());
     ASSERT_TRUE(sync.wait_until([&] {
       std::error_code ec;
       return fs::file_size(part, ec) > before + 100'000 && !ec;
@@ -283,8 +283,9 @@ TEST_F(ZenthorCli, CtrlCOrSigtermCancelsSyncAndTheNextSyncResumes) {
   EXPECT_LT(kept, big.size());
   EXPECT_FALSE(fs::exists(game() / "mods/zenthor/z_mod.iwd"));
 
+  // One connection, so that the file is resumed whole rather than split into ranges.
   mirror.put("mods/zenthor/z_mod.iwd", big);
-  const CliResult resumed = run(with({"sync"}, game_args(list)));
+  const CliResult resumed = run(with({"sync", "--workers", "1"}, game_args(list)));
 
   ASSERT_EQ(resumed.exit_code, 0) << resumed.err;
   const auto requests = mirror.requests_for("mods/zenthor/z_mod.iwd");
