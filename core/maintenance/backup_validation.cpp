@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "core/game/game_dir.hpp"
+#include "core/platform/links.hpp"
 
 namespace fs = std::filesystem;
 
@@ -28,8 +29,8 @@ bool lies_inside(const fs::path& inner, const fs::path& outer, bool or_equal) {
 }
 
 bool exists_here(const fs::path& path) {
-  std::error_code ec;
-  return fs::exists(fs::symlink_status(path, ec)) && !ec;
+  const auto state = platform::link_state(path);
+  return state && *state != platform::LinkState::Absent;
 }
 
 }  // namespace

@@ -6,7 +6,6 @@
 #include "tools/serve/file_server.hpp"
 
 #include <httplib.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -19,10 +18,10 @@
 #include <vector>
 
 #include <fmt/core.h>
-#include <sys/socket.h>
 
 #include "core/foundation/file_io.hpp"
 #include "core/platform/file_status.hpp"
+#include "core/platform/stream_socket.hpp"
 #include "tools/command.hpp"
 #include "tools/interrupt.hpp"
 #include "tools/serve/byte_ranges.hpp"
@@ -65,8 +64,7 @@ class FileServer : public httplib::Server {
                            [](httplib::Request& req) { req.ranges.clear(); });
       if (!ok || closed) break;
     }
-    ::shutdown(sock, SHUT_RDWR);
-    ::close(sock);
+    platform::shutdown_and_close(sock);
     return ok;
   }
 

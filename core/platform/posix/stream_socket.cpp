@@ -1,0 +1,88 @@
+#include "core/platform/stream_socket.hpp"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+namespace zenthor::platform {
+
+namespace {
+
+int fd_of(NativeSocket socket) { return static_cast<int>(socket); }
+
+std::optional<SocketAddress> describe(const sockaddr_storage& address) {
+  char text[INET6_ADDRSTRLEN] = {};
+  SocketAddress described;
+  if (address.ss_family == AF_INET) {
+    const auto& v4 = reinterpret_cast<const sockaddr_in&>(address);
+    ::inet_ntop(AF_INET, &v4.sin_addr, text, sizeof text);
+    described.port = ntohs(v4.sin_port);
+  } else if (address.ss_family == AF_INET6) {
+    const auto& v6 = reinterpret_cast<const sockaddr_in6&>(address);
+    ::inet_ntop(AF_INET6, &v6.sin6_addr, text, sizeof text);
+    described.port = ntohs(v6.sin6_port);
+  } else {
+    return std::nullopt;
+  }
+  described.ip = text;
+  return described;
+}
+
+}  // namespace
+
+bool wait_socket(NativeSocket socket, SocketReady what, std::chrono::milliseconds timeout) {
+  const short events = what == SocketReady::ToRead ? POLLIN : POLLOUT;
+  pollfd fd{.fd = fd_of(socket), .events = events, .revents = 0};
+  const int ms = static_cast<int>(std::max<std::chrono::milliseconds::rep>(timeout.count(), 0));
+  while (true) {
+    const int ready = ::poll(&fd, 1, ms);
+    if (ready < 0 && errno == EINTR) continue;
+    return ready > 0;
+  }
+}
+
+std::ptrdiff_t receive_some(NativeSocket socket, char* buffer, std::size_t size) {
+  ssize_t got = 0;
+  do {
+    got = ::recv(fd_of(socket), buffer, size, 0);
+  } while (got < 0 && errno == EINTR);
+  return got;
+}
+
+std::ptrdiff_t send_some(NativeSocket socket, const char* data, std::size_t size) {
+  ssize_t sent = 0;
+  do {
+    sent = ::send(fd_of(socket), data, size, MSG_NOSIGNAL);
+  } while (sent < 0 && errno == EINTR);
+  return sent;
+}
+
+std::optional<SocketAddress> peer_address(NativeSocket socket) {
+  sockaddr_storage address{};
+  socklen_t length = sizeof address;
+  if (::getpeername(fd_of(socket), reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    return std::nullopt;
+  }
+  return describe(address);
+}
+
+std::optional<SocketAddress> local_address(NativeSocket socket) {
+  sockaddr_storage address{};
+  socklen_t length = sizeof address;
+  if (::getsockname(fd_of(socket), reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    return std::nullopt;
+  }
+  return describe(address);
+}
+
+void shutdown_and_close(NativeSocket socket) {
+  ::shutdown(fd_of(socket), SHUT_RDWR);
+  ::close(fd_of(socket));
+}
+
+}  // namespace zenthor::platform
