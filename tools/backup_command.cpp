@@ -23,6 +23,7 @@
 #include "tools/command.hpp"
 #include "tools/interrupt.hpp"
 #include "tools/text_output.hpp"
+#include "tools/wakeup.hpp"
 
 namespace zenthor::cli {
 
@@ -89,25 +90,6 @@ class BackupProgress {
   RateWindow rate_;
   Clock::time_point last_draw_{};
   bool shown_ = false;
-};
-
-// Wakes the command thread when the job sends an event.
-struct Wakeup {
-  std::mutex mutex;
-  std::condition_variable signal;
-  bool pending = false;
-  void notify() {
-    {
-      std::lock_guard lock(mutex);
-      pending = true;
-    }
-    signal.notify_one();
-  }
-  void wait(std::chrono::milliseconds at_most) {
-    std::unique_lock lock(mutex);
-    signal.wait_for(lock, at_most, [this] { return pending; });
-    pending = false;
-  }
 };
 
 std::optional<fs::path> game_folder(const BackupOptions& options, const Settings& settings) {

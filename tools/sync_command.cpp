@@ -23,6 +23,7 @@
 #include "tools/interrupt.hpp"
 #include "tools/progress_display.hpp"
 #include "tools/text_output.hpp"
+#include "tools/wakeup.hpp"
 
 namespace zenthor::cli {
 
@@ -35,26 +36,6 @@ struct SyncOptions {
   bool extra_maps = false;
   std::optional<std::size_t> workers;
   bool play = false;
-};
-
-// Wakes the waiting command thread when a worker sends an event.
-struct Wakeup {
-  std::mutex mutex;
-  std::condition_variable signal;
-  bool pending = false;
-
-  void notify() {
-    {
-      std::lock_guard lock(mutex);
-      pending = true;
-    }
-    signal.notify_one();
-  }
-  void wait(std::chrono::milliseconds at_most) {
-    std::unique_lock lock(mutex);
-    signal.wait_for(lock, at_most, [this] { return pending; });
-    pending = false;
-  }
 };
 
 struct RunResult {
