@@ -24,12 +24,12 @@ bool wait_socket(NativeSocket socket, SocketReady what, std::chrono::millisecond
 std::ptrdiff_t receive_some(NativeSocket socket, char* buffer, std::size_t size);
 std::ptrdiff_t send_some(NativeSocket socket, const char* data, std::size_t size);
 
-struct SocketAddress {
+struct StreamEndpoint {
   std::string ip;
   int port = 0;
 };
-std::optional<SocketAddress> peer_address(NativeSocket socket);
-std::optional<SocketAddress> local_address(NativeSocket socket);
+std::optional<StreamEndpoint> peer_address(NativeSocket socket);
+std::optional<StreamEndpoint> local_address(NativeSocket socket);
 
 // Ends both directions and releases the socket.
 void shutdown_and_close(NativeSocket socket);

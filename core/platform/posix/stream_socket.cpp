@@ -16,9 +16,9 @@ namespace {
 
 int fd_of(NativeSocket socket) { return static_cast<int>(socket); }
 
-std::optional<SocketAddress> describe(const sockaddr_storage& address) {
+std::optional<StreamEndpoint> describe(const sockaddr_storage& address) {
   char text[INET6_ADDRSTRLEN] = {};
-  SocketAddress described;
+  StreamEndpoint described;
   if (address.ss_family == AF_INET) {
     const auto& v4 = reinterpret_cast<const sockaddr_in&>(address);
     ::inet_ntop(AF_INET, &v4.sin_addr, text, sizeof text);
@@ -63,7 +63,7 @@ std::ptrdiff_t send_some(NativeSocket socket, const char* data, std::size_t size
   return sent;
 }
 
-std::optional<SocketAddress> peer_address(NativeSocket socket) {
+std::optional<StreamEndpoint> peer_address(NativeSocket socket) {
   sockaddr_storage address{};
   socklen_t length = sizeof address;
   if (::getpeername(fd_of(socket), reinterpret_cast<sockaddr*>(&address), &length) != 0) {
@@ -72,7 +72,7 @@ std::optional<SocketAddress> peer_address(NativeSocket socket) {
   return describe(address);
 }
 
-std::optional<SocketAddress> local_address(NativeSocket socket) {
+std::optional<StreamEndpoint> local_address(NativeSocket socket) {
   sockaddr_storage address{};
   socklen_t length = sizeof address;
   if (::getsockname(fd_of(socket), reinterpret_cast<sockaddr*>(&address), &length) != 0) {
