@@ -72,6 +72,19 @@ class AppFixture : public ::testing::Test {
     // A check still running reads the environment (the data folder): let it hand the hash cache
     // back before the profile puts the environment back.
     if (app_) run_until([&] { return state().hash_cache.has_value(); }, std::chrono::seconds(30));
+    // A CoD4x installer download still hashes on its workers: stop it and wait until its last
+    // worker lets go, so no thread is inside the crypto library while the process exits.
+    if (!app_) return;
+    if (auto* downloading =
+            std::get_if<Cod4xInstallState::Downloading>(&state().cod4x_install.value)) {
+      downloading->cancel.cancel();
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+      while (!downloading->events.disconnected() && std::chrono::steady_clock::now() < deadline) {
+        while (downloading->events.try_recv()) {
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      }
+    }
   }
 
   std::string manifest_url() const { return mirror_.base_url() + "/manifest.json"; }

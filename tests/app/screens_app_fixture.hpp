@@ -3,9 +3,11 @@
 // The main screen under test: a LauncherApp in a throwaway profile, put straight into the phase
 // a test wants, drawn in a headless ImGui context.
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -40,6 +42,16 @@ class MainScreenFixture : public ScreenFixture {
     app_ = std::make_unique<LauncherApp>(window_, clock_);
     // A CoD4x client is present unless a test says otherwise.
     app_->state().cod4x_detected = "CoD4x 1.8";
+  }
+
+  ~MainScreenFixture() override {
+    // A check an action started reads the environment (the data folder) on its own thread: let it
+    // hand the hash cache back before the profile puts the environment back.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!state().hash_cache.has_value() && std::chrono::steady_clock::now() < deadline) {
+      app_->run_frame_logic();
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
   }
 
   AppState& state() { return app_->state(); }
