@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/game/cod4x_detect.hpp"
+#include "core/platform/terminal.hpp"
 #include "core/workflow/download_tally.hpp"
 #include "tools/check_run.hpp"
 #include "tools/command.hpp"
@@ -103,7 +104,9 @@ void print_report(const CheckedGame& checked) {
 }
 
 int run_check_command(const CheckCommandOptions& options) {
-  Result<CheckedGame> checked = run_launcher_check(options.check);
+  // The progress line is for people at a terminal; a JSON reader gets the one object only.
+  Result<CheckedGame> checked =
+      run_launcher_check(options.check, platform::stdout_is_terminal() && !options.json);
   if (!checked) {
     print_error(checked.error().to_string());
     return kExitFailed;

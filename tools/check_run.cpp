@@ -10,6 +10,7 @@
 #include "core/game/game_dir.hpp"
 #include "core/sync/hash_cache.hpp"
 #include "core/workflow/check.hpp"
+#include "tools/check_progress_line.hpp"
 
 namespace zenthor::cli {
 
@@ -51,7 +52,7 @@ void add_check_options(CLI::App& command, CheckOptions& options) {
                      "The file list URL or local file for this run (default: the launcher's)");
 }
 
-Result<CheckedGame> run_launcher_check(const CheckOptions& options) {
+Result<CheckedGame> run_launcher_check(const CheckOptions& options, bool live_progress) {
   Settings settings = Settings::load();
   Result<fs::path> game_dir = choose_game_dir(options, settings);
   if (!game_dir) return fail(std::move(game_dir.error()));
@@ -59,11 +60,15 @@ Result<CheckedGame> run_launcher_check(const CheckOptions& options) {
   std::string url = options.manifest_url ? *options.manifest_url : effective_manifest_url(settings);
   fs::path files_root = files_root_for(*game_dir);
 
-  CheckMessage message = run_check(CheckJob{
-      .manifest_url = url,
-      .files_root = files_root,
-      .hash_cache = HashCache::load(AppPaths::hash_cache_file()),
-  });
+  CheckProgressLine line(live_progress);
+  CheckMessage message = run_check(
+      CheckJob{
+          .manifest_url = url,
+          .files_root = files_root,
+          .hash_cache = HashCache::load(AppPaths::hash_cache_file()),
+      },
+      [&line](const CheckProgress& progress) { line.show(progress); });
+  line.clear();
   if (auto* failure = std::get_if<CheckFailure>(&message)) return fail(std::move(failure->message));
   auto& outcome = std::get<CheckOutcome>(message);
   return CheckedGame{std::move(settings), std::move(*game_dir), std::move(files_root),

@@ -106,7 +106,7 @@ int play(const CheckedGame& checked) {
 }
 
 int run_sync(const SyncOptions& options) {
-  Result<CheckedGame> checked = run_launcher_check(options.check);
+  Result<CheckedGame> checked = run_launcher_check(options.check, platform::stdout_is_terminal());
   if (!checked) {
     print_error(checked.error().to_string());
     return kExitFailed;

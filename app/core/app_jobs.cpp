@@ -24,7 +24,7 @@ void LauncherApp::start_check() {
     // The cache is out with a check. One that was left behind is taken up again; its result is
     // stale, so a fresh check follows as soon as it returns the cache.
     if (abandoned_check_ && !state_.phase.is<AppPhase::Checking>()) {
-      state_.phase.value = AppPhase::Checking{std::move(*abandoned_check_)};
+      state_.phase.value = AppPhase::Checking{std::move(*abandoned_check_), {}, {}};
       abandoned_check_.reset();
       stale_check_ = true;
     }
@@ -42,7 +42,7 @@ void LauncherApp::start_check() {
   auto [results_tx, results_rx] = make_channel<CheckMessage>();
   start_check_job(CheckJob{std::move(url), std::move(root), std::move(cache), http_},
                   std::move(results_tx));
-  state_.phase.value = AppPhase::Checking{std::move(results_rx)};
+  state_.phase.value = AppPhase::Checking{std::move(results_rx), {}, {}};
 }
 
 void LauncherApp::start_download(const Manifest& manifest, std::vector<FileEntry> files,

@@ -4,6 +4,7 @@
 #include <string>
 #include <variant>
 
+#include "app/core/clock.hpp"
 #include "app/core/download_progress.hpp"
 #include "core/foundation/channel.hpp"
 #include "core/manifest/manifest.hpp"
@@ -17,9 +18,12 @@ namespace zenthor {
 struct AppPhase {
   // No valid game folder is set; no check can run.
   struct NoGameFolder {};
-  // The check job runs; its one message arrives here.
+  // The check job runs; its progress reports and then its one result arrive here.
   struct Checking {
     Receiver<CheckMessage> results;
+    // The latest hashing report, and when (on the application's clock) the first one came.
+    std::optional<CheckProgress> progress;
+    std::optional<Clock::time_point> hashing_since;
   };
   // The check finished; the player decides what to do.
   struct Ready {

@@ -99,7 +99,9 @@ class LauncherApp {
   void drain_backup();
   void open_folder(const std::filesystem::path& folder);
   void cancel_download_for_recheck();
+  // Handles a check's result (never a progress report).
   void finish_check(CheckMessage message);
+  void take_back_hash_cache(CheckMessage& message);
   void restart_status_poller(const Manifest& manifest);
   void redetect_cod4x();
 

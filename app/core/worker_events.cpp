@@ -23,21 +23,36 @@ void LauncherApp::poll_workers() {
 void LauncherApp::drain_check() {
   auto* checking = state_.phase.get_if<AppPhase::Checking>();
   if (!checking) return;
-  auto message = checking->results.try_recv();
-  if (!message) return;
-  finish_check(std::move(*message));
+  while (auto message = checking->results.try_recv()) {
+    if (auto* progress = std::get_if<CheckProgress>(&*message)) {
+      if (!checking->hashing_since) checking->hashing_since = clock_.now();
+      checking->progress = *progress;
+      continue;
+    }
+    finish_check(std::move(*message));
+    return;
+  }
 }
 
 void LauncherApp::drain_abandoned_check() {
   if (!abandoned_check_) return;
-  auto message = abandoned_check_->try_recv();
-  if (!message) return;
-  abandoned_check_.reset();
-  std::visit([this](auto& result) { state_.hash_cache = std::move(result.hash_cache); }, *message);
+  // Only the result matters here: it brings the hash cache back.
+  while (auto message = abandoned_check_->try_recv()) {
+    if (std::holds_alternative<CheckProgress>(*message)) continue;
+    abandoned_check_.reset();
+    take_back_hash_cache(*message);
+    return;
+  }
+}
+
+void LauncherApp::take_back_hash_cache(CheckMessage& message) {
+  std::visit(Overloaded{[](CheckProgress&) {},
+                        [this](auto& result) { state_.hash_cache = std::move(result.hash_cache); }},
+             message);
 }
 
 void LauncherApp::finish_check(CheckMessage message) {
-  std::visit([this](auto& result) { state_.hash_cache = std::move(result.hash_cache); }, message);
+  take_back_hash_cache(message);
 
   if (stale_check_) {
     stale_check_ = false;

@@ -1,5 +1,6 @@
 #include <imgui.h>
 
+#include <chrono>
 #include <string>
 
 #include "app/core/launcher_app.hpp"
@@ -12,6 +13,7 @@
 #include "app/screens/theme.hpp"
 #include "app/screens/widgets.hpp"
 #include "core/foundation/formatting.hpp"
+#include "core/workflow/check_progress.hpp"
 
 namespace zenthor {
 
@@ -32,10 +34,18 @@ void draw_no_game_folder() {
   });
 }
 
-void draw_checking() {
+// A check that reads files for long enough shows how far it is; a quick one never flickers a
+// count on screen.
+constexpr auto kShowHashingAfter = std::chrono::milliseconds(500);
+
+void draw_checking(const AppPhase::Checking& checking, Clock::time_point now) {
   spinner(20.0f, palette::kEmber);
   ImGui::SameLine();
   heading("Checking your files");
+  if (checking.progress && checking.hashing_since &&
+      now - *checking.hashing_since >= kShowHashingAfter) {
+    wrapped_text(check_progress_text(*checking.progress));
+  }
   weak_wrapped_text("Comparing your mod and map files with the server's list.");
   weak_wrapped_text(
       "The first check after new maps reads every file once; after that it takes a moment.");
@@ -174,8 +184,8 @@ void draw_main_content(const LauncherApp& app, std::optional<UiAction>& action) 
   const AppPhase& phase = app.state().phase;
   if (phase.is<AppPhase::NoGameFolder>()) {
     draw_no_game_folder();
-  } else if (phase.is<AppPhase::Checking>()) {
-    draw_checking();
+  } else if (const auto* checking = phase.get_if<AppPhase::Checking>()) {
+    draw_checking(*checking, app.clock().now());
   } else if (const auto* ready = phase.get_if<AppPhase::Ready>()) {
     draw_ready(app, *ready, action);
   } else if (const auto* downloading = phase.get_if<AppPhase::Downloading>()) {

@@ -36,7 +36,8 @@ std::string to_hex(const unsigned char* bytes, unsigned int length) {
 
 // Digests the blocks `read_block` gives until it returns 0.
 template <typename ReadBlock>
-Result<std::string> digest_blocks(const std::filesystem::path& path, ReadBlock read_block) {
+Result<std::string> digest_blocks(const std::filesystem::path& path, ReadBlock read_block,
+                                  const ReadObserver& on_read = {}) {
   auto openssl = openssl_library();
   if (!openssl) return fail(std::move(openssl).error().context("SHA-256 is not available"));
   const OpenSslLibrary& ssl = **openssl;
@@ -55,6 +56,7 @@ Result<std::string> digest_blocks(const std::filesystem::path& path, ReadBlock r
     if (ssl.digest_update(context.get(), buffer.data(), *got) != 1) {
       return fail("SHA-256 update failed");
     }
+    if (on_read) on_read(*got);
   }
 
   std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
@@ -67,10 +69,11 @@ Result<std::string> digest_blocks(const std::filesystem::path& path, ReadBlock r
 
 }  // namespace
 
-Result<std::string> file_sha256(const std::filesystem::path& path) {
+Result<std::string> file_sha256(const std::filesystem::path& path, const ReadObserver& on_read) {
   auto reader = platform::FileReader::open(path);
   if (!reader) return fail(Error::system(reader.error()).context("open " + path.string()));
-  return digest_blocks(path, [&](std::span<std::byte> buffer) { return reader->read(buffer); });
+  return digest_blocks(
+      path, [&](std::span<std::byte> buffer) { return reader->read(buffer); }, on_read);
 }
 
 Result<std::string> file_sha256(const platform::FileHandle& file,

@@ -58,15 +58,20 @@ Result<std::string> HashCache::sha256_of(std::string_view key, const fs::path& l
   return sha256_of(key, local_path, stamp_of(*status));
 }
 
-Result<std::string> HashCache::sha256_of(std::string_view key, const fs::path& local_path,
-                                         const FileStamp& stamp) {
-  std::string owned_key(key);
-  if (auto found = entries_.find(owned_key); found != entries_.end()) {
-    const CacheEntry& entry = found->second;
-    if (entry.size == stamp.size && entry.mtime_ns == stamp.mtime_ns) return entry.sha256;
-  }
+const std::string* HashCache::cached_sha256(std::string_view key, const FileStamp& stamp) const {
+  auto found = entries_.find(std::string(key));
+  if (found == entries_.end()) return nullptr;
+  const CacheEntry& entry = found->second;
+  if (entry.size != stamp.size || entry.mtime_ns != stamp.mtime_ns) return nullptr;
+  return &entry.sha256;
+}
 
-  auto digest = file_sha256(local_path);
+Result<std::string> HashCache::sha256_of(std::string_view key, const fs::path& local_path,
+                                         const FileStamp& stamp, const ReadObserver& on_read) {
+  if (const std::string* cached = cached_sha256(key, stamp)) return *cached;
+
+  std::string owned_key(key);
+  auto digest = file_sha256(local_path, on_read);
   if (!digest) return digest;
   entries_.insert_or_assign(std::move(owned_key), CacheEntry{stamp.size, stamp.mtime_ns, *digest});
   dirty_ = true;

@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "core/foundation/error.hpp"
+#include "core/sync/file_hash.hpp"
 
 namespace zenthor {
 
@@ -48,9 +49,12 @@ class HashCache {
   // The cached digest when size and modification time still match, else hashes the file and
   // records it. Errors: "stat {path}" or file_sha256's errors; the cache is then unchanged.
   Result<std::string> sha256_of(std::string_view key, const std::filesystem::path& local_path);
-  // The same with the stamp the caller has just read for `local_path` (saves a second stat).
+  // The same with the stamp the caller has just read for `local_path` (saves a second stat);
+  // `on_read` hears each block when the file is actually read.
   Result<std::string> sha256_of(std::string_view key, const std::filesystem::path& local_path,
-                                const FileStamp& stamp);
+                                const FileStamp& stamp, const ReadObserver& on_read = {});
+  // The digest stored for `key` when it was taken at exactly this size and time, else null.
+  const std::string* cached_sha256(std::string_view key, const FileStamp& stamp) const;
   // Stores a digest obtained elsewhere (a verified download) with the file's current size and
   // time; does nothing when the file cannot be inspected.
   void record(std::string_view key, const std::filesystem::path& local_path,

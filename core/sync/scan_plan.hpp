@@ -7,6 +7,7 @@
 #include "core/foundation/error.hpp"
 #include "core/manifest/manifest.hpp"
 #include "core/sync/hash_cache.hpp"
+#include "core/sync/hash_progress.hpp"
 
 namespace zenthor {
 
@@ -23,8 +24,10 @@ struct SyncPlan {
 };
 
 // Compares the files under `mod_base` with the list through the hash cache. Reads only; any
-// broken rule, link on the way or unreadable file fails the whole scan.
+// broken rule, link on the way or unreadable file fails the whole scan. The files the cache
+// cannot vouch for are read after all others were looked at, so `on_progress` knows their count
+// and bytes from the start.
 Result<SyncPlan> scan_and_plan(const Manifest& manifest, const std::filesystem::path& mod_base,
-                               HashCache& cache);
+                               HashCache& cache, const HashProgressFn& on_progress = {});
 
 }  // namespace zenthor

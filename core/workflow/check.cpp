@@ -84,7 +84,7 @@ bool refresh_file_list(const std::string& url, bool loaded_from_url, Manifest& m
   return true;
 }
 
-CheckMessage check(const CheckJob& job, HashCache& cache) {
+CheckMessage check(const CheckJob& job, HashCache& cache, const CheckProgressFn& on_progress) {
   auto loaded = load_file_list(job.manifest_url, job.http);
   if (!loaded) return CheckFailure{loaded.error().cause(), std::move(cache)};
   Manifest manifest = std::move(loaded->manifest);
@@ -92,7 +92,13 @@ CheckMessage check(const CheckJob& job, HashCache& cache) {
   const bool from_url = !loaded->offline_note.has_value();
   const bool refreshed = refresh_file_list(job.manifest_url, from_url, manifest, cache);
 
-  auto plan = scan_and_plan(manifest, job.files_root, cache);
+  HashProgressFn paced;
+  if (on_progress) {
+    paced = [&on_progress, pacer = ProgressPacer{}](const HashProgress& progress) mutable {
+      if (pacer.due(progress, ProgressPacer::Clock::now())) on_progress(progress);
+    };
+  }
+  auto plan = scan_and_plan(manifest, job.files_root, cache, paced);
   if (!plan) {
     return CheckFailure{"Could not check your files: " + plan.error().to_string(),
                         std::move(cache)};
@@ -126,11 +132,11 @@ std::filesystem::path files_root_for(const std::filesystem::path& game_dir) {
   return root;
 }
 
-CheckMessage run_check(CheckJob job) {
+CheckMessage run_check(CheckJob job, const CheckProgressFn& on_progress) {
   // Every path answers once with the cache, even one where a library call threw.
   CheckMessage message = [&]() -> CheckMessage {
     try {
-      return check(job, job.hash_cache);
+      return check(job, job.hash_cache, on_progress);
     } catch (const std::exception& error) {
       return CheckFailure{std::string("Could not check your files: ") + error.what(),
                           std::move(job.hash_cache)};
@@ -143,7 +149,9 @@ CheckMessage run_check(CheckJob job) {
 void start_check_job(CheckJob job, Sender<CheckMessage> results) {
   std::thread([job = std::move(job), results = std::move(results)]() mutable {
     platform::lower_thread_priority();
-    (void)results.send(run_check(std::move(job)));
+    (void)results.send(run_check(std::move(job), [&results](const CheckProgress& progress) {
+      (void)results.send(progress);
+    }));
   }).detach();
 }
 

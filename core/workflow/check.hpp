@@ -27,11 +27,12 @@ std::filesystem::path files_root_for(const std::filesystem::path& game_dir);
 // for the same URL, with an offline note), refresh it from a local server folder, scan the files
 // under the files root through the hash cache and save the cache when it changed. Writes its
 // log lines, the result's ("check: … up to date, …" or "check failed: …") included; never
-// throws; always returns exactly one message carrying the hash cache.
-CheckMessage run_check(CheckJob job);
+// throws; always returns exactly one outcome or failure carrying the hash cache. While files
+// are hashed, `on_progress` hears paced reports (see ProgressPacer) on this thread.
+CheckMessage run_check(CheckJob job, const CheckProgressFn& on_progress = {});
 
-// Starts run_check on a thread of its own at below-normal priority; its message goes to
-// `results` (a send nobody hears any more is ignored).
+// Starts run_check on a thread of its own at below-normal priority; its progress reports and
+// then its result go to `results` (a send nobody hears any more is ignored).
 void start_check_job(CheckJob job, Sender<CheckMessage> results);
 
 // The date part of a saved list's built_at for the offline note: its first 10 bytes, or the

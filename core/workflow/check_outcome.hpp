@@ -7,6 +7,7 @@
 #include "core/manifest/manifest.hpp"
 #include "core/sync/hash_cache.hpp"
 #include "core/sync/scan_plan.hpp"
+#include "core/workflow/check_progress.hpp"
 
 namespace zenthor {
 
@@ -29,7 +30,8 @@ struct CheckFailure {
   HashCache hash_cache;
 };
 
-// The one message a check sends.
-using CheckMessage = std::variant<CheckOutcome, CheckFailure>;
+// What a check sends: any number of progress reports while it hashes, then exactly one outcome
+// or failure, which ends it.
+using CheckMessage = std::variant<CheckOutcome, CheckFailure, CheckProgress>;
 
 }  // namespace zenthor

@@ -63,7 +63,7 @@ class MainScreenFixture : public ScreenFixture {
   void set_checking() {
     auto [sender, receiver] = make_channel<CheckMessage>();
     check_sender_.emplace(std::move(sender));
-    state().phase.value = AppPhase::Checking{std::move(receiver)};
+    state().phase.value = AppPhase::Checking{std::move(receiver), {}, {}};
   }
 
   DownloadProgress& set_downloading(Manifest manifest) {

@@ -1,8 +1,10 @@
+#include <chrono>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "core/foundation/formatting.hpp"
 #include "tests/app/screens_app_fixture.hpp"
 
 namespace zenthor::test {
@@ -35,6 +37,33 @@ TEST_F(MainScreen, CheckingShowsADisabledPlayButtonAndWhatIsGoingOn) {
                               "it takes a moment."}));
   EXPECT_FALSE(item("PLAY").enabled);
   EXPECT_TRUE(click_on("PLAY").empty());
+}
+
+TEST_F(MainScreen, CheckingShowsHashingProgressOnceHashingHasRunForHalfASecond) {
+  constexpr std::uint64_t kMiB = 1024 * 1024;
+  set_checking();
+  ASSERT_TRUE(check_sender_->send(CheckProgress{0, 4, 0, 40 * kMiB}));
+  app_->run_frame_logic();
+  EXPECT_EQ(screen_text().find(" of 4 files"), std::string::npos)
+      << "a check that reads only briefly shows no count";
+
+  clock_.advance(std::chrono::milliseconds(300));
+  ASSERT_TRUE(check_sender_->send(CheckProgress{1, 4, 12 * kMiB, 40 * kMiB}));
+  ASSERT_TRUE(check_sender_->send(CheckProgress{1, 4, 13 * kMiB, 40 * kMiB}));
+  app_->run_frame_logic();
+  EXPECT_EQ(screen_text().find(" of 4 files"), std::string::npos) << "later reports do not "
+                                                                     "restart the half second";
+
+  clock_.advance(std::chrono::milliseconds(199));
+  EXPECT_EQ(screen_text().find(" of 4 files"), std::string::npos);
+
+  clock_.advance(std::chrono::milliseconds(1));
+  const std::string progress =
+      "1 of 4 files \u00b7 " + format_size(13 * kMiB) + " of " + format_size(40 * kMiB);
+  EXPECT_TRUE(in_order(screen_text(), {"Checking your files", progress,
+                                       "Comparing your mod and map files with the server's "
+                                       "list."}));
+  EXPECT_TRUE(state().phase.is<AppPhase::Checking>());
 }
 
 TEST_F(MainScreen, ReadyWithNothingToDownloadOffersOnlyPlayAndReCheck) {

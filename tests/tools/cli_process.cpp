@@ -117,4 +117,14 @@ CliResult run_zenthor_with_read_only(const fs::path& folder, const std::vector<s
   return process.wait();
 }
 
+CliResult run_zenthor_on_terminal(const std::vector<std::string>& args,
+                                  const fs::path& output_dir) {
+  // script runs one command line: each argument goes into it single-quoted.
+  const std::string script =
+      "line=; for arg; do line=\"$line '$arg'\"; done; exec /usr/bin/script -qec \"$line\" "
+      "/dev/null";
+  CliProcess process(args, output_dir, {"/bin/sh", "-c", script, "sh"});
+  return process.wait();
+}
+
 }  // namespace zenthor::test

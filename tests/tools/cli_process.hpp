@@ -60,4 +60,10 @@ CliResult run_zenthor_with_read_only(const std::filesystem::path& folder,
                                      const std::vector<std::string>& args,
                                      const std::filesystem::path& output_dir);
 
+// Runs `zenthor args...` to its end on a pseudo-terminal of its own (under script(1)), so that
+// its standard output is a terminal; `out` is what the terminal received. No argument may hold
+// a single quote.
+CliResult run_zenthor_on_terminal(const std::vector<std::string>& args,
+                                  const std::filesystem::path& output_dir);
+
 }  // namespace zenthor::test

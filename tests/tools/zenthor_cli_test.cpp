@@ -22,6 +22,8 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 
+#include "core/foundation/app_paths.hpp"
+#include "core/foundation/formatting.hpp"
 #include "tests/support/mirror_server.hpp"
 #include "tests/support/stand_in_game.hpp"
 #include "tests/support/temp_profile.hpp"
@@ -608,6 +610,65 @@ TEST_F(ZenthorCli, TerminalShowsControlCharactersEscaped) {
   const CliResult stopped = server_process->wait();
   EXPECT_NE(stopped.out.find("GET /mods/\\x1b[2J.iwd -> 404"), std::string::npos) << stopped.out;
   EXPECT_EQ(stopped.out.find('\x1b'), std::string::npos);
+}
+
+// On a terminal, check and sync show the hashing of the files the hash cache does not know as one
+// line rewritten in place, gone before the report; in a pipe or with --json nothing extra.
+TEST_F(ZenthorCli, CheckAndSyncShowHashingProgressOnlyOnATerminal) {
+  ASSERT_EQ(build_manifest(server().string()).exit_code, 0);
+  const std::vector<std::string> args = game_args((server() / "manifest.json").string());
+  const std::vector<std::string> listed = {"mods/zenthor/z_mod.iwd", "mods/zenthor/mod.ff",
+                                           "usermaps/mp_alpha/mp_alpha.ff",
+                                           "usermaps/mp_beta/mp_beta.ff"};
+  for (const std::string& path : listed) {
+    fs::create_directories((game() / path).parent_path());
+    fs::copy_file(server() / path, game() / path);
+  }
+  const auto forget_digests = [] { fs::remove(AppPaths::hash_cache_file()); };
+  const std::string line_start = "\rChecking your files: ";
+
+  const CliResult piped = run(with({"check"}, args));
+  ASSERT_EQ(piped.exit_code, 0) << piped.err;
+  EXPECT_EQ(piped.out.find("Checking your files"), std::string::npos) << piped.out;
+  EXPECT_EQ(piped.out.find('\r'), std::string::npos) << piped.out;
+
+  forget_digests();
+  const CliResult json = run_zenthor_on_terminal(with({"check", "--json"}, args), outputs());
+  ASSERT_EQ(json.exit_code, 0) << json.err;
+  EXPECT_EQ(json.out.find("Checking your files"), std::string::npos) << json.out;
+  EXPECT_EQ(json.out.find('\x1b'), std::string::npos) << json.out;
+
+  forget_digests();
+  const std::uint64_t all = 300'000 + 2'000 + 40'000 + 20'000;
+  const CliResult checked = run_zenthor_on_terminal(with({"check"}, args), outputs());
+  ASSERT_EQ(checked.exit_code, 0) << checked.err;
+  const std::string first =
+      line_start + "0 of 4 files \u00b7 " + format_size(0) + " of " + format_size(all) + "\x1b[K";
+  const std::string last =
+      line_start + "4 of 4 files \u00b7 " + format_size(all) + " of " + format_size(all) + "\x1b[K";
+  const std::size_t first_at = checked.out.find(first);
+  const std::size_t last_at = checked.out.rfind(last);
+  ASSERT_NE(first_at, std::string::npos) << checked.out;
+  ASSERT_NE(last_at, std::string::npos) << checked.out;
+  EXPECT_LE(first_at, last_at);
+  const std::size_t cleared = checked.out.find("\r\x1b[K", last_at + last.size());
+  ASSERT_NE(cleared, std::string::npos) << "the line is cleared before the report";
+  const std::string report = checked.out.substr(cleared);
+  EXPECT_EQ(report.find("Checking your files"), std::string::npos) << report;
+  EXPECT_NE(report.find("4 files"), std::string::npos) << report;
+
+  // sync reads the three files still there, then fetches the missing one.
+  forget_digests();
+  fs::remove(game() / "mods/zenthor/z_mod.iwd");
+  const std::uint64_t present = 2'000 + 40'000 + 20'000;
+  const CliResult synced = run_zenthor_on_terminal(with({"sync"}, args), outputs());
+  ASSERT_EQ(synced.exit_code, 0) << synced.err;
+  EXPECT_NE(synced.out.find(line_start + "3 of 3 files \u00b7 " + format_size(present) + " of " +
+                            format_size(present) + "\x1b[K\r\x1b[K"),
+            std::string::npos)
+      << synced.out;
+  EXPECT_EQ(read_file_text(game() / "mods/zenthor/z_mod.iwd"),
+            read_file_text(server() / "mods/zenthor/z_mod.iwd"));
 }
 
 // build-manifest lists only what serve would hand out: links (to files or folders) and special
