@@ -193,7 +193,8 @@ session_prelude='
   [[ -n "$window" ]] || { echo "screenshots: the window did not open" >&2; exit 1; }
   # The first frame: the window is no longer all black (a debug build takes seconds).
   for _ in $(seq 300); do
-    mean=$(import -window "$window" png:- 2>/dev/null | convert - -format "%[fx:mean>0.01]" info:)
+    mean=$(import -window "$window" png:- 2>/dev/null |
+      convert - -format "%[fx:mean>0.01]" info: 2>/dev/null || true)
     [[ "$mean" == 1 ]] && break
     sleep 0.1
   done
