@@ -2,6 +2,7 @@
 
 #include <imgui.h>
 
+#include <filesystem>
 #include <string>
 
 #include "app/core/launcher_app.hpp"
@@ -69,8 +70,8 @@ void draw_settings_game(const LauncherApp& app, std::optional<UiAction>& action)
       ImGui::SameLine();
       if (button("Get CoD4x")) record(action, {SettingsAction::GetCod4x{}});
     }
-    const auto& saved = state.settings.game_dir;
-    if (check.mod_base && (!saved || *check.mod_base != *saved)) {
+    // Said only when the typed folder itself cannot take the mod files, saved or not.
+    if (check.mod_base && *check.mod_base != std::filesystem::path(*check.checked)) {
       weak_wrapped_text("Game folder is read-only, mod files go to " + check.mod_base->string());
     }
   } else {

@@ -89,6 +89,8 @@ TEST_F(SettingsScreen, TypedFolderIsCheckedAndSavedTrimmed) {
   EXPECT_EQ(state().buffers.game_dir, "  " + game().string() + "  ");
   const std::string shown = panel_text();
   EXPECT_TRUE(in_order(shown, {"Game found"})) << shown;
+  // A writable folder not saved yet is no read-only folder.
+  EXPECT_EQ(shown.find("read-only"), std::string::npos) << shown;
   EXPECT_EQ(state().settings.game_dir, std::nullopt);  // nothing saved by typing
 
   type_into("game_dir", "x", false);
