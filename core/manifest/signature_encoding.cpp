@@ -29,7 +29,8 @@ bool read_integer(std::span<const std::uint8_t> der, std::size_t& at,
   if (value[0] == 0) value = value.subspan(1);
   if (value.size() > 32) return false;
   std::fill(out.begin(), out.end(), std::uint8_t{0});
-  std::copy(value.begin(), value.end(), out.begin() + static_cast<std::ptrdiff_t>(32 - value.size()));
+  std::copy(value.begin(), value.end(),
+            out.begin() + static_cast<std::ptrdiff_t>(32 - value.size()));
   return true;
 }
 

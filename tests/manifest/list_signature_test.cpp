@@ -16,9 +16,14 @@ std::vector<std::uint8_t> bytes_of(std::string_view text) {
 }
 
 TEST(Base64Test, EncodesAndDecodesTheStandardVectors) {
-  const std::pair<std::string_view, std::string_view> cases[] = {
-      {"", ""},         {"f", "Zg=="},     {"fo", "Zm8="},        {"foo", "Zm9v"},
-      {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"}, {"\xff\xfe", "//4="}};
+  const std::pair<std::string_view, std::string_view> cases[] = {{"", ""},
+                                                                 {"f", "Zg=="},
+                                                                 {"fo", "Zm8="},
+                                                                 {"foo", "Zm9v"},
+                                                                 {"foob", "Zm9vYg=="},
+                                                                 {"fooba", "Zm9vYmE="},
+                                                                 {"foobar", "Zm9vYmFy"},
+                                                                 {"\xff\xfe", "//4="}};
   for (const auto& [plain, text] : cases) {
     EXPECT_EQ(base64_encode(bytes_of(plain)), text);
     EXPECT_EQ(base64_decode(text), bytes_of(plain)) << text;
@@ -26,9 +31,8 @@ TEST(Base64Test, EncodesAndDecodesTheStandardVectors) {
 }
 
 TEST(Base64Test, RefusesAnythingButTheCanonicalForm) {
-  for (std::string_view text :
-       {"Zg=", "Zg", "Zh==", "Zm9=", "Z===", "Zm=v", "Zm9v====", "Zm9v\n", " Zm9v", "Zm-v",
-        "Zm9_", "Zg==Zg=="}) {
+  for (std::string_view text : {"Zg=", "Zg", "Zh==", "Zm9=", "Z===", "Zm=v", "Zm9v====", "Zm9v\n",
+                                " Zm9v", "Zm-v", "Zm9_", "Zg==Zg=="}) {
     EXPECT_FALSE(base64_decode(text)) << text;
   }
 }
@@ -60,13 +64,20 @@ TEST(SignatureFormTest, RefusesDerThatIsNotTwoMinimalPositiveIntegers) {
     return der;
   };
   const std::vector<std::vector<std::uint8_t>> cases = {
-      changed([](auto& d) { d[0] = 0x31; }),                      // not a sequence
-      changed([](auto& d) { d[1] = 0x27; }),                      // length disagrees
-      changed([](auto& d) { d.push_back(0); d[1] = 0x27; }),      // bytes after s
-      changed([](auto& d) { d[4] = 0x85; }),                      // negative r
-      changed([](auto& d) { d.erase(d.begin() + 7); d[6] = 0x20; d[1] = 0x25; }),  // negative s
-      {0x30, 0x07, 0x02, 0x02, 0x00, 0x05, 0x02, 0x01, 0x01},     // r with a needless zero
-      {0x30, 0x03, 0x02, 0x01, 0x05},                             // s missing
+      changed([](auto& d) { d[0] = 0x31; }),  // not a sequence
+      changed([](auto& d) { d[1] = 0x27; }),  // length disagrees
+      changed([](auto& d) {
+        d.push_back(0);
+        d[1] = 0x27;
+      }),                                     // bytes after s
+      changed([](auto& d) { d[4] = 0x85; }),  // negative r
+      changed([](auto& d) {
+        d.erase(d.begin() + 7);
+        d[6] = 0x20;
+        d[1] = 0x25;
+      }),                                                      // negative s
+      {0x30, 0x07, 0x02, 0x02, 0x00, 0x05, 0x02, 0x01, 0x01},  // r with a needless zero
+      {0x30, 0x03, 0x02, 0x01, 0x05},                          // s missing
   };
   for (std::size_t i = 0; i < cases.size(); ++i) {
     EXPECT_FALSE(der_to_raw_signature(cases[i])) << "case " << i;
