@@ -121,50 +121,49 @@ TEST_P(SignedListRefusal, IsRefusedWithItsMessageAndTheSavedListStandsIn) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lists, SignedListRefusal,
-    ::testing::Values(
-        Refusal{"OneByteChanged",
-                [](SignedListCheck& t) {
-                  auto& test = static_cast<SignedListRefusal&>(t);
-                  std::string bytes = read_file_text(test.list());
-                  bytes.replace(bytes.find("Host"), 4, "Hosu");
-                  write_file(test.list(), bytes);
-                },
-                "file list signature does not verify"},
-        Refusal{"SignedByAnotherKey",
-                [](SignedListCheck& t) {
-                  auto& test = static_cast<SignedListRefusal&>(t);
-                  Manifest changed = test.manifest_;
-                  changed.name = "Other";
-                  test.publish(changed, generate_list_key()->private_pem);
-                },
-                "file list signature does not verify"},
-        Refusal{"NoSignature",
-                [](SignedListCheck& t) {
-                  auto& test = static_cast<SignedListRefusal&>(t);
-                  Manifest changed = test.manifest_;
-                  changed.name = "Other";
-                  test.publish(changed, test.key().private_pem);
-                  fs::remove(test.sig());
-                },
-                "file list is not signed"},
-        Refusal{"OlderThanTheSavedOne",
-                [](SignedListCheck& t) {
-                  auto& test = static_cast<SignedListRefusal&>(t);
-                  Manifest older = test.manifest_;
-                  older.name = "Older";
-                  older.built_at = "2026-11-30T10:20:30Z";
-                  test.publish(older, test.key().private_pem);
-                },
-                "file list is older than the one already seen", true},
-        Refusal{"UnreadableBuildTime",
-                [](SignedListCheck& t) {
-                  auto& test = static_cast<SignedListRefusal&>(t);
-                  Manifest older = test.manifest_;
-                  older.name = "Undated";
-                  older.built_at = "yesterday";
-                  test.publish(older, test.key().private_pem);
-                },
-                "file list is older than the one already seen", true}),
+    ::testing::Values(Refusal{"OneByteChanged",
+                              [](SignedListCheck& t) {
+                                auto& test = static_cast<SignedListRefusal&>(t);
+                                std::string bytes = read_file_text(test.list());
+                                bytes.replace(bytes.find("Host"), 4, "Hosu");
+                                write_file(test.list(), bytes);
+                              },
+                              "file list signature does not verify"},
+                      Refusal{"SignedByAnotherKey",
+                              [](SignedListCheck& t) {
+                                auto& test = static_cast<SignedListRefusal&>(t);
+                                Manifest changed = test.manifest_;
+                                changed.name = "Other";
+                                test.publish(changed, generate_list_key()->private_pem);
+                              },
+                              "file list signature does not verify"},
+                      Refusal{"NoSignature",
+                              [](SignedListCheck& t) {
+                                auto& test = static_cast<SignedListRefusal&>(t);
+                                Manifest changed = test.manifest_;
+                                changed.name = "Other";
+                                test.publish(changed, test.key().private_pem);
+                                fs::remove(test.sig());
+                              },
+                              "file list is not signed"},
+                      Refusal{"OlderThanTheSavedOne",
+                              [](SignedListCheck& t) {
+                                auto& test = static_cast<SignedListRefusal&>(t);
+                                Manifest older = test.manifest_;
+                                older.name = "Older";
+                                older.built_at = "2026-11-30T10:20:30Z";
+                                test.publish(older, test.key().private_pem);
+                              },
+                              "file list is older than the one already seen", true},
+                      Refusal{"UnreadableBuildTime",
+                              [](SignedListCheck& t) {
+                                auto& test = static_cast<SignedListRefusal&>(t);
+                                Manifest older = test.manifest_;
+                                older.name = "Undated";
+                                older.built_at = "yesterday";
+                                test.publish(older, test.key().private_pem);
+                              },
+                              "file list is older than the one already seen", true}),
     [](const auto& info) { return std::string(info.param.what); });
 
 TEST_F(SignedListCheck, ANewerSignedListReplacesTheSavedOne) {
@@ -188,9 +187,9 @@ TEST_F(SignedListCheck, AConfiguredKeyThatCannotBeReadRefusesEveryList) {
        {std::string("not a key"), key_.public_key.substr(1), std::string("=")}) {
     const CheckMessage message = check(broken);
     ASSERT_TRUE(std::holds_alternative<CheckFailure>(message)) << broken;
-    EXPECT_NE(std::get<CheckFailure>(message).message.find(
-                  "the configured file list key is not valid"),
-              std::string::npos)
+    EXPECT_NE(
+        std::get<CheckFailure>(message).message.find("the configured file list key is not valid"),
+        std::string::npos)
         << std::get<CheckFailure>(message).message;
   }
 }
