@@ -42,7 +42,7 @@ void write_integer(std::span<const std::uint8_t> number, std::vector<std::uint8_
   der.push_back(0x02);
   der.push_back(static_cast<std::uint8_t>(number.size() + (pad ? 1 : 0)));
   if (pad) der.push_back(0);
-  der.insert(der.end(), number.begin(), number.end());
+  for (std::uint8_t byte : number) der.push_back(byte);
 }
 
 }  // namespace
@@ -105,11 +105,13 @@ std::optional<RawSignature> der_to_raw_signature(std::span<const std::uint8_t> d
 }
 
 std::vector<std::uint8_t> raw_to_der_signature(const RawSignature& raw) {
-  std::vector<std::uint8_t> body;
-  write_integer(std::span(raw).first<32>(), body);
-  write_integer(std::span(raw).last<32>(), body);
-  std::vector<std::uint8_t> der = {0x30, static_cast<std::uint8_t>(body.size())};
-  der.insert(der.end(), body.begin(), body.end());
+  std::vector<std::uint8_t> der;
+  der.reserve(72);
+  der.push_back(0x30);
+  der.push_back(0);  // the length, known once both numbers are in
+  write_integer(std::span(raw).first<32>(), der);
+  write_integer(std::span(raw).last<32>(), der);
+  der[1] = static_cast<std::uint8_t>(der.size() - 2);
   return der;
 }
 
