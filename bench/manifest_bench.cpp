@@ -1,5 +1,7 @@
 // Reading and checking a large file list against nlohmann::json::parse of the same bytes alone.
 // Goal: parse_manifest (strict reading plus every rule) at most 1.5 times the plain parse.
+// Beside it, the cost of checking a signed list's signature over the same bytes (a host that
+// signs its lists adds this to every check).
 
 #include <cstdint>
 #include <random>
@@ -8,6 +10,7 @@
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
 
+#include "core/manifest/list_signature.hpp"
 #include "core/manifest/manifest.hpp"
 #include "core/manifest/rules.hpp"
 
@@ -88,10 +91,26 @@ void BM_CheckManifestOnly(benchmark::State& state) {
   }
 }
 
+// The signature check alone (SHA-256 over the bytes, one ECDSA P-256 verification).
+void BM_VerifySignedList(benchmark::State& state) {
+  const std::string& bytes = generated_list();
+  auto key = zenthor::generate_list_key();
+  if (!key) return state.SkipWithError(key.error().to_string().c_str());
+  auto signature = zenthor::sign_list(key->private_pem, bytes);
+  if (!signature) return state.SkipWithError(signature.error().to_string().c_str());
+  for (auto _ : state) {
+    auto verified = zenthor::verify_list(key->public_key, bytes, *signature);
+    if (!verified || !*verified) state.SkipWithError("the signature did not verify");
+    benchmark::DoNotOptimize(verified);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+}
+
 BENCHMARK(BM_ParseManifest)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_NlohmannParse)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_ReadManifestOnly)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_CheckManifestOnly)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_VerifySignedList)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 }  // namespace
 

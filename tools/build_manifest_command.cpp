@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 
 #include "core/foundation/app_paths.hpp"
 #include "core/foundation/file_io.hpp"
+#include "core/manifest/list_signature.hpp"
 #include "core/manifest/rules.hpp"
 #include "core/sync/hash_cache.hpp"
 #include "core/sync/server_refresh.hpp"
@@ -31,6 +33,7 @@ struct BuildOptions {
   std::string motd;
   std::vector<std::string> links;
   std::string output;
+  std::string sign_key;
   CLI::Option* motd_option = nullptr;
   CLI::Option* output_option = nullptr;
 };
@@ -119,7 +122,51 @@ void print_summary(const Manifest& manifest) {
   if (!manifest.extra_maps.empty()) print_line("Extra maps: " + join(manifest.extra_maps, ", "));
 }
 
+// The private key's text, read before anything is built so that a wrong key file changes nothing.
+Result<std::string> read_sign_key(const std::string& key_file) {
+  Result<std::string> pem = read_file(key_file);
+  if (!pem) return fail(std::move(pem.error()));
+  if (auto usable = list_public_key(*pem); !usable) {
+    return fail(std::move(usable.error()).context(key_file));
+  }
+  return pem;
+}
+
+// Writes {output}.sig for the list's exact bytes, unless the one there already verifies (a
+// signature differs on every signing; an unchanged list keeps its file).
+Status write_signature(const fs::path& output, const std::string& bytes, const std::string& pem) {
+  fs::path sig_path = output;
+  sig_path += ".sig";
+  Result<std::string> public_key = list_public_key(pem);
+  if (!public_key) return fail(std::move(public_key.error()));
+  if (auto existing = read_file(sig_path); existing) {
+    if (auto valid = verify_list(*public_key, bytes, *existing); valid && *valid) return {};
+  }
+  Result<std::string> signature = sign_list(pem, bytes);
+  if (!signature) return fail(std::move(signature.error()));
+  return write_atomic(sig_path, *signature + "\n");
+}
+
 int run_build(const BuildOptions& options) {
+  std::optional<std::string> sign_pem;
+  if (!options.sign_key.empty()) {
+    Result<std::string> pem = read_sign_key(options.sign_key);
+    if (!pem) {
+      print_error("Could not read the signing key: " + pem.error().to_string());
+      return kExitFailed;
+    }
+    sign_pem = std::move(*pem);
+  }
+  const auto sign = [&](const fs::path& output, const std::string& bytes) {
+    if (!sign_pem) return true;
+    if (Status signed_list = write_signature(output, bytes, *sign_pem); !signed_list) {
+      print_error("Could not sign the file list: " + signed_list.error().to_string());
+      return false;
+    }
+    print_line("Signed " + output.string() + " (" + output.string() + ".sig)");
+    return true;
+  };
+
   const fs::path cache_file = AppPaths::hash_cache_file();
   HashCache cache = HashCache::load(cache_file);
 
@@ -143,6 +190,14 @@ int run_build(const BuildOptions& options) {
   if (holds_same_list(output, *manifest)) {
     print_line(fmt::format("{} is up to date ({})", output.string(), totals));
     print_summary(*manifest);
+    if (sign_pem) {
+      Result<std::string> kept = read_file(output);
+      if (!kept) {
+        print_error("Could not sign the file list: " + kept.error().to_string());
+        return kExitFailed;
+      }
+      if (!sign(output, *kept)) return kExitFailed;
+    }
     return kExitOk;
   }
 
@@ -152,14 +207,15 @@ int run_build(const BuildOptions& options) {
       return kExitFailed;
     }
   }
-  if (Status written = write_atomic(output, manifest->to_json_indented()); !written) {
+  const std::string list_bytes = manifest->to_json_indented();
+  if (Status written = write_atomic(output, list_bytes); !written) {
     print_error("Could not write the file list: " + written.error().to_string());
     return kExitFailed;
   }
 
   print_line(fmt::format("Wrote {} ({})", output.string(), totals));
   print_summary(*manifest);
-  return kExitOk;
+  return sign(output, list_bytes) ? kExitOk : kExitFailed;
 }
 
 }  // namespace
@@ -191,6 +247,9 @@ Command add_build_manifest_command(CLI::App& app) {
       ->check(check_link_text);
   options->output_option = command->add_option(
       "--output", options->output, "Where to write the list (default SERVER_FOLDER/manifest.json)");
+  command->add_option("--sign-key", options->sign_key,
+                      "Also write OUTPUT.sig, the list's signature, with this private key (made "
+                      "by zenthor keygen)");
   return Command{command, [options] { return run_build(*options); }};
 }
 

@@ -65,6 +65,7 @@ void print_report(const CheckedGame& checked) {
                          count_text(outcome.manifest.files.size()), outcome.manifest.server));
   print_line("From: " + checked.manifest_url);
   if (outcome.offline_note) print_line(*outcome.offline_note);
+  if (outcome.unsigned_refresh_note) print_line(*outcome.unsigned_refresh_note);
   if (outcome.refreshed) {
     print_line(fmt::format("The server folder changed, file list refreshed ({} files)",
                            outcome.manifest.files.size()));

@@ -26,5 +26,6 @@ Command add_build_manifest_command(CLI::App& app);
 Command add_serve_command(CLI::App& app);
 Command add_status_command(CLI::App& app);
 Command add_backup_command(CLI::App& app);
+Command add_keygen_command(CLI::App& app);
 
 }  // namespace zenthor::cli

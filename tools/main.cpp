@@ -21,7 +21,8 @@ int main(int argc, char** argv) {
 
   std::vector<Command> commands = {add_check_command(app),          add_sync_command(app),
                                    add_build_manifest_command(app), add_serve_command(app),
-                                   add_status_command(app),         add_backup_command(app)};
+                                   add_status_command(app),         add_backup_command(app),
+                                   add_keygen_command(app)};
 
   try {
     app.parse(argc, argv);

@@ -32,6 +32,15 @@ Result<std::string> polled_address() {
     return std::string(trim_white_space(*settings.server_override));
   }
   const std::string url = effective_manifest_url(settings);
+  // A host that signs its lists names its server only in a signed list.
+  if (const auto key = configured_manifest_public_key()) {
+    if (auto saved = load_signed_manifest_cache(url, *key)) {
+      return server_address(settings, saved->manifest);
+    }
+    auto fetched = fetch_signed_manifest(url, launcher_http_profile(), *key);
+    if (!fetched) return fail(std::move(fetched.error()).context("find the server's address"));
+    return server_address(settings, fetched->manifest);
+  }
   std::optional<Manifest> manifest = load_manifest_cache(url);
   if (!manifest) {
     auto fetched = fetch_manifest(url, launcher_http_profile());

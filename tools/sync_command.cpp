@@ -113,6 +113,7 @@ int run_sync(const SyncOptions& options) {
   }
   const CheckOutcome& outcome = checked->outcome;
   if (outcome.offline_note) print_line(*outcome.offline_note);
+  if (outcome.unsigned_refresh_note) print_line(*outcome.unsigned_refresh_note);
   if (outcome.refreshed) {
     print_line(fmt::format("The server folder changed, file list refreshed ({} files)",
                            outcome.manifest.files.size()));

@@ -74,6 +74,8 @@ void LauncherApp::finish_check(CheckMessage message) {
                                           std::to_string(outcome.manifest.files.size()) +
                                           " files)");
   }
+  if (outcome.unsigned_refresh_note)
+    set_status(StatusColour::Warning, *outcome.unsigned_refresh_note);
   state_.phase.value = AppPhase::Ready{std::move(outcome.manifest), std::move(outcome.plan),
                                        std::move(outcome.offline_note)};
 }

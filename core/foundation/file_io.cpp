@@ -13,7 +13,10 @@ fs::path temporary_sibling(const fs::path& path) {
   return tmp;
 }
 
-Status write_atomic(const fs::path& path, std::string_view bytes) {
+namespace {
+
+Status write_through_sibling(const fs::path& path, std::string_view bytes,
+                             platform::FileOpen create) {
   const fs::path tmp = temporary_sibling(path);
   // Everything happens inside the one folder handle: a link planted at the temporary name or at
   // the target is never written through. The folder itself is taken as the player named it
@@ -30,7 +33,7 @@ Status write_atomic(const fs::path& path, std::string_view bytes) {
       removed && removed != std::errc::no_such_file_or_directory) {
     return fail(Error::system(removed).context("write " + tmp.string()));
   }
-  auto file = folder->open_file(tmp_name, platform::FileOpen::CreateNew);
+  auto file = folder->open_file(tmp_name, create);
   if (!file) return fail(Error::system(file.error()).context("write " + tmp.string()));
   std::error_code written = file->write_all(bytes);
   if (!written) written = file->sync();
@@ -42,6 +45,16 @@ Status write_atomic(const fs::path& path, std::string_view bytes) {
     return fail(Error::system(ec).context("rename to " + path.string()));
   }
   return {};
+}
+
+}  // namespace
+
+Status write_atomic(const fs::path& path, std::string_view bytes) {
+  return write_through_sibling(path, bytes, platform::FileOpen::CreateNew);
+}
+
+Status write_atomic_private(const fs::path& path, std::string_view bytes) {
+  return write_through_sibling(path, bytes, platform::FileOpen::CreateNewPrivate);
 }
 
 Result<std::string> read_file(const fs::path& path) {

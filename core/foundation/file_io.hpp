@@ -17,6 +17,9 @@ std::filesystem::path temporary_sibling(const std::filesystem::path& path);
 // Errors: "write {temporary path}" or "rename to {path}" above the system error. The parent
 // folder must exist. A temporary file left by a failed rename is replaced by the next write.
 Status write_atomic(const std::filesystem::path& path, std::string_view bytes);
+// write_atomic for a secret: the file is readable and writable by its owner only from the
+// moment it is created (mode 0600), never briefly open to others.
+Status write_atomic_private(const std::filesystem::path& path, std::string_view bytes);
 
 // The whole file as bytes. Error: "read {path}" above the system error.
 Result<std::string> read_file(const std::filesystem::path& path);

@@ -30,8 +30,28 @@ struct OpenSslLibrary {
   decltype(&SSL_CTX_get_cert_store) ssl_ctx_get_cert_store = nullptr;
 };
 
+// What signing and checking file lists needs (ECDSA P-256 keys, signatures, PEM key files),
+// bound apart so that a libcrypto lacking it still hashes.
+struct OpenSslSigning {
+  decltype(&EVP_PKEY_Q_keygen) pkey_q_keygen = nullptr;
+  decltype(&EVP_PKEY_free) pkey_free = nullptr;
+  decltype(&d2i_PUBKEY) d2i_pubkey = nullptr;
+  decltype(&i2d_PUBKEY) i2d_pubkey = nullptr;
+  decltype(&PEM_read_bio_PrivateKey) pem_read_bio_private_key = nullptr;
+  decltype(&PEM_write_bio_PKCS8PrivateKey) pem_write_bio_pkcs8_private_key = nullptr;
+  decltype(&BIO_new) bio_new = nullptr;
+  decltype(&BIO_s_mem) bio_s_mem = nullptr;
+  decltype(&BIO_ctrl) bio_ctrl = nullptr;
+  decltype(&EVP_DigestSignInit) digest_sign_init = nullptr;
+  decltype(&EVP_DigestSign) digest_sign = nullptr;
+  decltype(&EVP_DigestVerifyInit) digest_verify_init = nullptr;
+  decltype(&EVP_DigestVerify) digest_verify = nullptr;
+};
+
 // Loads libcrypto and libssl, once per process; every call returns the same table, or the
 // same error when the libraries cannot be used.
 Result<const OpenSslLibrary*> openssl_library();
+// The signing functions, loaded once per process after openssl_library().
+Result<const OpenSslSigning*> openssl_signing();
 
 }  // namespace zenthor

@@ -18,6 +18,9 @@ namespace {
 // Set by the build (ZENTHOR_DEFAULT_MANIFEST_URL): a host's packagers name their own file list
 // here, since a packaged launcher has no launcher.json beside it.
 constexpr const char* kDefaultManifestUrl = ZENTHOR_DEFAULT_MANIFEST_URL;
+// Set by the build (ZENTHOR_MANIFEST_PUBLIC_KEY) for the same reason; empty unless a host's
+// packagers sign their lists.
+constexpr const char* kBuiltInManifestPublicKey = ZENTHOR_MANIFEST_PUBLIC_KEY;
 constexpr std::size_t kMaxWorkers = 16;
 
 const char* after_launch_name(AfterLaunch choice) {
@@ -74,7 +77,8 @@ template <>
 struct json::Record<SideConfig> {
   static constexpr std::string_view name = "SideConfig";
   static constexpr std::tuple fields{
-      json::optional_field("manifest_url", &SideConfig::manifest_url)};
+      json::optional_field("manifest_url", &SideConfig::manifest_url),
+      json::optional_field("manifest_public_key", &SideConfig::manifest_public_key)};
 };
 
 std::optional<Settings> Settings::from_json(std::string_view text) {
@@ -136,6 +140,17 @@ std::string effective_manifest_url(const Settings& settings) {
     return std::string(distributed);
   }
   return kDefaultManifestUrl;
+}
+
+std::optional<std::string> configured_manifest_public_key() {
+  const SideConfig side = SideConfig::load();
+  if (auto distributed = trim_white_space(side.manifest_public_key); !distributed.empty()) {
+    return std::string(distributed);
+  }
+  if (auto built_in = trim_white_space(kBuiltInManifestPublicKey); !built_in.empty()) {
+    return std::string(built_in);
+  }
+  return std::nullopt;
 }
 
 std::size_t effective_workers(const Settings& settings) {

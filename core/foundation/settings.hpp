@@ -46,9 +46,11 @@ struct Settings {
   friend bool operator==(const Settings&, const Settings&) = default;
 };
 
-// launcher.json beside the executable: a distributor's file list URL. Read-only, never cached.
+// launcher.json beside the executable: a distributor's file list URL and the public key its
+// lists are signed with. Read-only, never cached.
 struct SideConfig {
   std::string manifest_url;
+  std::string manifest_public_key;
 
   static SideConfig load();
 };
@@ -56,6 +58,11 @@ struct SideConfig {
 // The settings' URL, else launcher.json's, else the built-in one (the build's
 // ZENTHOR_DEFAULT_MANIFEST_URL, http://127.0.0.1:28980/manifest.json unless a packager set it).
 std::string effective_manifest_url(const Settings& settings);
+// The key every file list must be signed with: launcher.json's manifest_public_key, else the
+// build's ZENTHOR_MANIFEST_PUBLIC_KEY; nothing when neither names one (lists are not checked).
+// The text is handed on as it is (white space at both ends removed): whether it is a usable key
+// is the check's question, so that a broken key refuses lists instead of switching checks off.
+std::optional<std::string> configured_manifest_public_key();
 // `workers` clamped to 1..16.
 std::size_t effective_workers(const Settings& settings);
 // "+name {player}" when set, then extra_launch_args, then the words of extra_args_text.

@@ -8,6 +8,7 @@
 
 #include "core/foundation/file_io.hpp"
 #include "core/manifest/http_client.hpp"
+#include "core/manifest/list_signature.hpp"
 #include "core/manifest/rules.hpp"
 #include "core/manifest/source.hpp"
 
@@ -17,8 +18,11 @@ namespace {
 
 // A file list is small; a body beyond this is a broken or hostile host.
 constexpr std::size_t kMaxBodyBytes = 10 * 1024 * 1024;
+// A signature line is under 100 bytes.
+constexpr std::size_t kMaxSignatureBytes = 1024;
 
-Result<std::string> download_body(const std::string& url, const HttpClientProfile& http) {
+Result<std::string> download_body(const std::string& url, const HttpClientProfile& http,
+                                  std::size_t max_bytes = kMaxBodyBytes) {
   HttpClient client(http);
   std::string body;
   long status = 0;
@@ -30,7 +34,7 @@ Result<std::string> download_body(const std::string& url, const HttpClientProfil
     return code == 200;  // another status is the answer; its body is not needed
   };
   request.on_body = [&](std::string_view block) {
-    if (block.size() > kMaxBodyBytes - body.size()) {
+    if (block.size() > max_bytes - body.size()) {
       too_long = true;
       return false;
     }
@@ -40,7 +44,7 @@ Result<std::string> download_body(const std::string& url, const HttpClientProfil
 
   Result<long> response = client.get(request);
   if (too_long) {
-    return fail(Error(fmt::format("body is larger than {} bytes", kMaxBodyBytes))
+    return fail(Error(fmt::format("body is larger than {} bytes", max_bytes))
                     .context("read manifest body"));
   }
   if (!response) {
@@ -53,25 +57,73 @@ Result<std::string> download_body(const std::string& url, const HttpClientProfil
   return body;
 }
 
-}  // namespace
+Result<std::string> read_signature(std::string_view url, const HttpClientProfile& http) {
+  const std::string location = signature_location(url);
+  if (classify_source(url).kind == SourceKind::Web) {
+    return download_body(location, http, kMaxSignatureBytes);
+  }
+  Result<std::string> text = read_file(location);
+  if (text && text->size() > kMaxSignatureBytes) {
+    return fail(fmt::format("{} is larger than {} bytes", location, kMaxSignatureBytes));
+  }
+  return text;
+}
 
-Result<Manifest> fetch_manifest(std::string_view url, const HttpClientProfile& http) {
+Result<std::string> read_list_bytes(std::string_view url, const HttpClientProfile& http) {
   if (auto status = check_download_url(url, false, true); !status) {
     return fail(std::move(status.error()));
   }
   const Source source = classify_source(url);
-  Result<std::string> bytes = source.kind == SourceKind::Local
-                                  ? read_file(source.location)
-                                  : download_body(source.location, http);
-  if (!bytes) return fail(std::move(bytes.error()));
+  return source.kind == SourceKind::Local ? read_file(source.location)
+                                          : download_body(source.location, http);
+}
 
-  Result<Manifest> manifest = parse_manifest(*bytes);
+Result<Manifest> read_list(std::string_view url, const std::string& bytes) {
+  Result<Manifest> manifest = parse_manifest(bytes);
   if (!manifest) return manifest;
   // parse_manifest judged the mirrors as for a local list; a public list must do more.
   if (auto status = check_download_sources(*manifest, is_public_source(url)); !status) {
     return fail(std::move(status.error()));
   }
   return manifest;
+}
+
+}  // namespace
+
+std::string signature_location(std::string_view url) {
+  const Source source = classify_source(url);
+  if (source.kind == SourceKind::Local) return source.location + ".sig";
+  const std::size_t query = source.location.find_first_of("?#");
+  std::string location = source.location;
+  location.insert(query == std::string::npos ? location.size() : query, ".sig");
+  return location;
+}
+
+Result<Manifest> fetch_manifest(std::string_view url, const HttpClientProfile& http) {
+  Result<std::string> bytes = read_list_bytes(url, http);
+  if (!bytes) return fail(std::move(bytes.error()));
+  return read_list(url, *bytes);
+}
+
+Result<SignedList> fetch_signed_manifest(std::string_view url, const HttpClientProfile& http,
+                                         std::string_view public_key) {
+  if (auto usable = check_list_public_key(public_key); !usable) {
+    return fail(std::move(usable.error()).context("the configured file list key is not valid"));
+  }
+  Result<std::string> bytes = read_list_bytes(url, http);
+  if (!bytes) return fail(std::move(bytes.error()));
+  Result<std::string> signature = read_signature(url, http);
+  if (!signature) return fail(std::move(signature.error()).context("file list is not signed"));
+
+  Result<bool> verified = verify_list(public_key, *bytes, *signature);
+  if (!verified) {
+    return fail(std::move(verified.error()).context("the configured file list key is not valid"));
+  }
+  if (!*verified) return fail("file list signature does not verify");
+
+  Result<Manifest> manifest = read_list(url, *bytes);
+  if (!manifest) return fail(std::move(manifest.error()));
+  return SignedList{std::move(*manifest), std::move(*bytes), std::move(*signature)};
 }
 
 }  // namespace zenthor

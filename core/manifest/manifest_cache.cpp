@@ -5,9 +5,28 @@
 #include "core/foundation/app_paths.hpp"
 #include "core/foundation/file_io.hpp"
 #include "core/manifest/fetch.hpp"
+#include "core/manifest/list_signature.hpp"
 #include "core/manifest/rules.hpp"
 
 namespace zenthor {
+
+namespace {
+
+// A signed list's bytes and signature, named so that their temporary files differ from each
+// other's and from manifest-cache.json's.
+std::filesystem::path signed_bytes_file() {
+  return AppPaths::data_dir() / "manifest-cache-signed.json";
+}
+std::filesystem::path signed_signature_file() {
+  return AppPaths::data_dir() / "manifest-cache-signed.json.sig";
+}
+
+void write_if_changed(const std::filesystem::path& path, std::string_view bytes) {
+  if (auto saved = read_file(path); saved && *saved == bytes) return;
+  (void)write_atomic(path, bytes);
+}
+
+}  // namespace
 
 void save_manifest_cache(std::string_view url, const Manifest& manifest) {
   const std::string bytes = CachedManifest::to_json(url, manifest);
@@ -28,6 +47,35 @@ std::optional<Manifest> load_manifest_cache(std::string_view url) {
     return std::nullopt;
   }
   return std::move(cached->manifest);
+}
+
+void save_signed_manifest_cache(const SignedList& list) {
+  (void)create_folders(AppPaths::data_dir());
+  write_if_changed(signed_bytes_file(), list.bytes);
+  write_if_changed(signed_signature_file(), list.signature);
+}
+
+std::optional<SignedList> load_signed_manifest_cache(std::string_view url,
+                                                     std::string_view public_key) {
+  // manifest-cache.json says which URL the saved list came from; the signed bytes say what it is.
+  Result<std::string> cached_bytes = read_file(AppPaths::manifest_cache_file());
+  if (!cached_bytes) return std::nullopt;
+  Result<CachedManifest> cached = CachedManifest::from_json(*cached_bytes);
+  if (!cached || cached->url != url) return std::nullopt;
+
+  Result<std::string> bytes = read_file(signed_bytes_file());
+  Result<std::string> signature = read_file(signed_signature_file());
+  if (!bytes || !signature) return std::nullopt;
+  Result<bool> verified = verify_list(public_key, *bytes, *signature);
+  if (!verified || !*verified) return std::nullopt;
+  // The two saved forms must be the same list: a list saved while no key was configured does
+  // not borrow an older signed copy's signature.
+  Result<Manifest> manifest = parse_manifest(*bytes);
+  if (!manifest || *manifest != cached->manifest || !check_download_url(url, false, true) ||
+      !check_download_sources(*manifest, is_public_source(url))) {
+    return std::nullopt;
+  }
+  return SignedList{std::move(*manifest), std::move(*bytes), std::move(*signature)};
 }
 
 }  // namespace zenthor

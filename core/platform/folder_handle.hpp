@@ -19,11 +19,12 @@ namespace zenthor::platform {
 struct NativeFolder;  // defined by the platform implementation
 
 enum class FileOpen {
-  Read,       // an existing file, read only
-  Truncate,   // read and write; created when missing, emptied otherwise
-  Append,     // read and write; created when missing, written after the bytes already there
-  CreateNew,  // read and write; fails with file_exists when anything has the name
-  Update,     // read and write; created when missing, kept as it is otherwise (writes at offsets)
+  Read,              // an existing file, read only
+  Truncate,          // read and write; created when missing, emptied otherwise
+  Append,            // read and write; created when missing, written after the bytes already there
+  CreateNew,         // read and write; fails with file_exists when anything has the name
+  CreateNewPrivate,  // as CreateNew, readable and writable by the owner only (a secret key)
+  Update,  // read and write; created when missing, kept as it is otherwise (writes at offsets)
 };
 
 class FolderHandle {

@@ -22,16 +22,54 @@ struct LoadedList {
   std::optional<std::string> offline_note;
 };
 
+// A signed list older than the saved, verified one for the same URL is a replay of an old list
+// (one that may name files since found bad); a built_at that cannot be read counts as older.
+Result<SignedList> refuse_rollback(Result<SignedList> fetched, const std::string& url,
+                                   const std::string& key) {
+  if (!fetched) return fetched;
+  auto seen = load_signed_manifest_cache(url, key);
+  if (!seen) return fetched;
+  const auto built = parse_built_at(fetched->manifest.built_at);
+  const auto seen_built = parse_built_at(seen->manifest.built_at);
+  if (seen_built && (!built || *built < *seen_built)) {
+    return fail("file list is older than the one already seen");
+  }
+  return fetched;
+}
+
+// The fresh list, checked against the key when there is one, and saved for offline use.
+Result<Manifest> fetch_file_list(const std::string& url, const HttpClientProfile& http,
+                                 const std::optional<std::string>& key) {
+  if (!key) {
+    auto fetched = fetch_manifest(url, http);
+    if (fetched) save_manifest_cache(url, *fetched);
+    return fetched;
+  }
+  auto fetched = refuse_rollback(fetch_signed_manifest(url, http, *key), url, *key);
+  if (!fetched) return fail(std::move(fetched.error()));
+  // The signed bytes first: manifest-cache.json names the URL they belong to.
+  save_signed_manifest_cache(*fetched);
+  save_manifest_cache(url, fetched->manifest);
+  return std::move(fetched->manifest);
+}
+
+// The saved list for exactly this URL; with a key, only one whose saved bytes verify again.
+std::optional<Manifest> saved_file_list(const std::string& url,
+                                        const std::optional<std::string>& key) {
+  if (!key) return load_manifest_cache(url);
+  auto saved = load_signed_manifest_cache(url, *key);
+  if (!saved) return std::nullopt;
+  return std::move(saved->manifest);
+}
+
 // The file list from its URL, else the copy saved for exactly that URL. The error is the
 // user-facing failure message.
-Result<LoadedList> load_file_list(const std::string& url, const HttpClientProfile& http) {
-  auto fetched = fetch_manifest(url, http);
-  if (fetched) {
-    save_manifest_cache(url, *fetched);
-    return LoadedList{std::move(*fetched), std::nullopt};
-  }
+Result<LoadedList> load_file_list(const std::string& url, const HttpClientProfile& http,
+                                  const std::optional<std::string>& key) {
+  auto fetched = fetch_file_list(url, http, key);
+  if (fetched) return LoadedList{std::move(*fetched), std::nullopt};
   const std::string cause = fetched.error().to_string();
-  auto saved = load_manifest_cache(url);
+  auto saved = saved_file_list(url, key);
   if (!saved) return fail("Could not load the file list from " + url + ": " + cause);
 
   const std::string date = offline_date(saved->built_at);
@@ -53,8 +91,9 @@ Result<LoadedList> load_file_list(const std::string& url, const HttpClientProfil
 // Failures are logged and the list stays as it was. The rebuilt list is written back over a
 // local list file only when that file is where this list came from: a saved copy that stood in
 // for a broken file must never overwrite the host's file.
-bool refresh_file_list(const std::string& url, bool loaded_from_url, Manifest& manifest,
-                       HashCache& cache) {
+bool refresh_file_list(const std::string& url, bool loaded_from_url, bool signed_lists,
+                       Manifest& manifest, HashCache& cache,
+                       std::optional<std::string>& unsigned_note) {
   auto refreshed = refresh_from_server_folder(manifest, cache);
   if (refreshed && *refreshed) {
     if (auto valid = check_manifest(**refreshed); !valid) {
@@ -67,6 +106,12 @@ bool refresh_file_list(const std::string& url, bool loaded_from_url, Manifest& m
     return false;
   }
   if (!*refreshed) return false;
+  if (signed_lists) {
+    // A rebuilt list carries no signature: players would refuse it, and so does this launcher.
+    log_line(std::string(kUnsignedRefreshNote));
+    unsigned_note = std::string(kUnsignedRefreshNote);
+    return false;
+  }
 
   Manifest rebuilt = std::move(**refreshed);
   log_line("file list refreshed from the server folder: " + std::to_string(rebuilt.files.size()) +
@@ -85,12 +130,15 @@ bool refresh_file_list(const std::string& url, bool loaded_from_url, Manifest& m
 }
 
 CheckMessage check(const CheckJob& job, HashCache& cache, const CheckProgressFn& on_progress) {
-  auto loaded = load_file_list(job.manifest_url, job.http);
+  auto loaded = load_file_list(job.manifest_url, job.http, job.manifest_public_key);
   if (!loaded) return CheckFailure{loaded.error().cause(), std::move(cache)};
   Manifest manifest = std::move(loaded->manifest);
 
   const bool from_url = !loaded->offline_note.has_value();
-  const bool refreshed = refresh_file_list(job.manifest_url, from_url, manifest, cache);
+  std::optional<std::string> unsigned_note;
+  const bool refreshed =
+      refresh_file_list(job.manifest_url, from_url, job.manifest_public_key.has_value(), manifest,
+                        cache, unsigned_note);
 
   HashProgressFn paced;
   if (on_progress) {
@@ -108,8 +156,9 @@ CheckMessage check(const CheckJob& job, HashCache& cache, const CheckProgressFn&
       log_line("could not save the hash cache: " + saved.error().to_string());
     }
   }
-  return CheckOutcome{std::move(manifest), std::move(*plan), std::move(cache),
-                      std::move(loaded->offline_note), refreshed};
+  return CheckOutcome{std::move(manifest), std::move(*plan),
+                      std::move(cache),    std::move(loaded->offline_note),
+                      refreshed,           std::move(unsigned_note)};
 }
 
 void log_result(const CheckMessage& message) {

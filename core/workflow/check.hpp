@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "core/foundation/channel.hpp"
+#include "core/foundation/settings.hpp"
 #include "core/manifest/http_client.hpp"
 #include "core/sync/hash_cache.hpp"
 #include "core/workflow/check_outcome.hpp"
@@ -17,6 +18,9 @@ struct CheckJob {
   std::filesystem::path files_root;
   HashCache hash_cache;
   HttpClientProfile http = launcher_http_profile();
+  // When set, every list must carry this key's signature and be no older than the last one
+  // seen for the URL; a server folder refresh then leaves the list alone.
+  std::optional<std::string> manifest_public_key = configured_manifest_public_key();
 };
 
 // Where the game's files go for `game_dir`: the game folder itself, or the per-user game data
@@ -38,5 +42,11 @@ void start_check_job(CheckJob job, Sender<CheckMessage> results);
 // The date part of a saved list's built_at for the offline note: its first 10 bytes, or the
 // whole text when it is shorter than 11 bytes or byte 10 falls inside a UTF-8 character.
 std::string offline_date(std::string_view built_at);
+
+// Said in the log and the status line when a server folder differs from a signed file list.
+inline constexpr std::string_view kUnsignedRefreshNote =
+    "The server folder differs from the file list, but file lists here must be signed and the "
+    "launcher cannot sign: the file list is used as it is. Rebuild it with "
+    "zenthor build-manifest --sign-key.";
 
 }  // namespace zenthor

@@ -21,6 +21,9 @@ struct CheckOutcome {
   // stood in for the file host.
   std::optional<std::string> offline_note;
   bool refreshed = false;  // the list was rebuilt from the server folder
+  // Set when the server folder differs from a list that must be signed (kUnsignedRefreshNote):
+  // the list was used unchanged.
+  std::optional<std::string> unsigned_refresh_note;
 };
 
 // A check that could not finish: the user-facing message (whole cause chain) and the hash

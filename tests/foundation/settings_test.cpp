@@ -379,6 +379,24 @@ TEST_F(SettingsSaveFailure, GameFolderThatIsNotUtf8) {
   EXPECT_EQ(read_file_text(file_), kAllSetBytes);
 }
 
+// The signing key comes from launcher.json only (the build's is empty here); its text is kept as
+// written, so that a broken key reaches the check and refuses lists instead of vanishing.
+TEST(SideConfigKey, IsLauncherJsonsManifestPublicKeyTrimmed) {
+  const std::pair<std::optional<std::string>, std::string> cases[] = {
+      {std::nullopt, "<none>"},
+      {R"({"manifest_url": "https://h.example/m.json"})", "<none>"},
+      {R"({"manifest_public_key": "  "})", "<none>"},
+      {R"({"manifest_public_key": " BAAA= "})", "BAAA="},
+      {R"({"manifest_public_key": "not a key"})", "not a key"},
+  };
+  for (const auto& [launcher_json, printed] : cases) {
+    TempDir beside;
+    if (launcher_json) write_file(beside.path() / "launcher.json", *launcher_json);
+    EXPECT_EQ(effective_url_from(beside.path(), "--public-key"), printed)
+        << launcher_json.value_or("(no launcher.json)");
+  }
+}
+
 TEST(SettingsLoad, UnreadableFileGivesDefaults) {
   TempProfile profile;
   // A folder in place of the file cannot be read as text.

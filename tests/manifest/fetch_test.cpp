@@ -8,6 +8,7 @@
 
 #include "core/foundation/app_paths.hpp"
 #include "core/manifest/http_client.hpp"
+#include "core/manifest/list_signature.hpp"
 #include "tests/support/http_server.hpp"
 #include "tests/support/temp_profile.hpp"
 #include "tests/support/test_ca.hpp"
@@ -305,6 +306,44 @@ TEST_F(FetchTest, SaveFailuresAreIgnored) {
   save_manifest_cache("/m.json", manifest);
   EXPECT_FALSE(load_manifest_cache("/m.json"));
   EXPECT_EQ(test::read_file_text(blocker), "x");
+}
+
+TEST(SignatureLocationTest, AddsSigToThePathBeforeAnyQuery) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"http://h/m.json", "http://h/m.json.sig"},
+      {"https://h/a/m.json?v=2&x", "https://h/a/m.json.sig?v=2&x"},
+      {"http://h/m.json/", "http://h/m.json.sig"},
+      {"http://h/m.json#top", "http://h/m.json.sig#top"},
+      {"/srv/m.json", "/srv/m.json.sig"},
+      {"file:///srv/m.json", "/srv/m.json.sig"},
+  };
+  for (const auto& [url, location] : cases) EXPECT_EQ(signature_location(url), location) << url;
+}
+
+TEST_F(FetchTest, ASignedWebListIsCheckedOverItsExactBytes) {
+  const ListSigningKey key = *generate_list_key();
+  const std::string bytes = list_json("http://127.0.0.1:1/files");
+  HttpServer server;
+  std::string sig_target;
+  std::string signature = *sign_list(key.private_pem, bytes) + "\n";
+  server.serve("/m.json", bytes, "application/json");
+  server.on_get("/m.json.sig", [&](const httplib::Request& request, httplib::Response& response) {
+    sig_target = request.target;
+    response.set_content(signature, "text/plain");
+  });
+
+  auto signed_list = fetch_signed_manifest(server.url("/m.json?v=2"), http_, key.public_key);
+  ASSERT_TRUE(signed_list) << signed_list.error().to_string();
+  EXPECT_EQ(sig_target, "/m.json.sig?v=2");
+  EXPECT_EQ(signed_list->bytes, bytes);
+  EXPECT_EQ(signed_list->signature, signature);
+
+  // More than 1 KiB is no signature.
+  signature.append(1024, ' ');
+  auto too_long = fetch_signed_manifest(server.url("/m.json"), http_, key.public_key);
+  ASSERT_FALSE(too_long);
+  EXPECT_TRUE(too_long.error().to_string().starts_with("file list is not signed: "))
+      << too_long.error().to_string();
 }
 
 }  // namespace

@@ -697,5 +697,70 @@ TEST_F(ZenthorCli, BuildManifestSkipsLinksAndSpecialFiles) {
   EXPECT_NE(list.find("mods/zenthor/z_mod.iwd"), std::string::npos);
 }
 
+// A host signs its list; players' launchers with the public key in launcher.json (beside a copy
+// of the program) sync from it and refuse it once it changes without a new signature.
+TEST_F(ZenthorCli, SignedListSyncsAndAChangedListIsRefused) {
+  const fs::path key_file = profile_.root() / "keys" / "host.key";
+  const CliResult made = run({"keygen", "--out", key_file.string()});
+  ASSERT_EQ(made.exit_code, 0) << made.err;
+  struct stat st {};
+  ASSERT_EQ(::stat(key_file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  ASSERT_TRUE(made.out.ends_with("\n")) << made.out;
+  const std::string public_key = made.out.substr(0, made.out.size() - 1);
+  EXPECT_EQ(public_key.size(), 88u);
+  EXPECT_EQ(public_key.find_first_of("\n "), std::string::npos);
+  EXPECT_EQ(run({"keygen", "--out", key_file.string()}).exit_code, 1) << "never replaced";
+
+  std::string base;
+  auto server_process = serve(base);
+  const CliResult built =
+      run({"build-manifest", server().string(), "--name", "Test server", "--server",
+           "127.0.0.1:28960", "--mirror", base, "--sign-key", key_file.string()});
+  ASSERT_EQ(built.exit_code, 0) << built.err;
+  ASSERT_TRUE(fs::exists(server() / "manifest.json.sig"));
+
+  // The player's program, with the host's public key beside it.
+  const fs::path player_bin = profile_.root() / "player-bin";
+  fs::create_directories(player_bin);
+  fs::copy_file(ZENTHOR_CLI_PATH, player_bin / "zenthor");
+  write_file(player_bin / "launcher.json",
+             nlohmann::json({{"manifest_public_key", public_key}}).dump());
+  const std::vector<std::string> player = {"/bin/sh", "-c", "shift; exec \"$0\" \"$@\"",
+                                           (player_bin / "zenthor").string()};
+  const auto run_player = [&](const std::vector<std::string>& args) {
+    CliProcess process(args, outputs(), player);
+    return process.wait();
+  };
+  const std::string url = base + "/manifest.json";
+
+  const CliResult synced = run_player(with({"sync"}, game_args(url)));
+  ASSERT_EQ(synced.exit_code, 0) << synced.err;
+  EXPECT_NE(synced.out.find("2 files updated"), std::string::npos) << synced.out;
+
+  // One byte changed on the host: the saved, verified list stands in.
+  std::string list = read_file_text(server() / "manifest.json");
+  list.replace(list.find("Test server"), 11, "Test serveR");
+  write_file(server() / "manifest.json", list);
+  const CliResult checked = run_player(with({"check"}, game_args(url)));
+  ASSERT_EQ(checked.exit_code, 0) << checked.err;
+  EXPECT_NE(checked.out.find("Could not reach the file host. Using the file list saved on"),
+            std::string::npos)
+      << checked.out;
+  EXPECT_NE(checked.out.find("Test server"), std::string::npos);
+  EXPECT_NE(read_file_text(profile_.data_dir() / "launcher.log")
+                .find("file list signature does not verify"),
+            std::string::npos);
+
+  // The same program without the key reads the changed list as before.
+  const CliResult unchecked = run(with({"check"}, game_args(url)));
+  EXPECT_NE(unchecked.out.find("Test serveR"), std::string::npos) << unchecked.out;
+  fs::remove(profile_.data_dir() / "manifest-cache.json");
+  const CliResult failed = run_player(with({"check"}, game_args(url)));
+  EXPECT_EQ(failed.exit_code, 1);
+  EXPECT_NE(failed.err.find("file list signature does not verify"), std::string::npos)
+      << failed.err;
+}
+
 }  // namespace
 }  // namespace zenthor::test

@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -91,25 +92,28 @@ void refuse(httplib::Response& res) {
   res.set_content("refused\n", "text/plain");
 }
 
-// The file list is checked like every other file: the default one inside the folder by the same
-// path rule, one named elsewhere by the host at least for being a link itself.
+// The file list (and its signature, `suffix` ".sig", beside it) is checked like every other
+// file: the default one inside the folder by the same path rule, one named elsewhere by the
+// host at least for being a link itself.
 void serve_file_list(const fs::path& root, const std::optional<fs::path>& named,
-                     httplib::Response& res) {
-  fs::path file_list = root / "manifest.json";
+                     std::string_view suffix, httplib::Response& res) {
+  const std::string default_name = "manifest.json" + std::string(suffix);
+  fs::path file_list = root / default_name;
   if (named) {
-    const auto status = platform::link_status(*named);
-    if (status && status->kind == platform::FileKind::Link) return refuse(res);
     file_list = *named;
-  } else if (auto resolved = resolve_served_path(root, "/manifest.json"); !resolved) {
+    file_list += std::string(suffix);
+    const auto status = platform::link_status(file_list);
+    if (status && status->kind == platform::FileKind::Link) return refuse(res);
+  } else if (auto resolved = resolve_served_path(root, "/" + default_name); !resolved) {
     if (resolved.error() == ServedPathProblem::Refused) return refuse(res);
   }
   Result<std::string> bytes = read_file(file_list);
   if (!bytes) {
     res.status = 404;
-    res.set_content("no file list\n", "text/plain");
+    res.set_content(suffix.empty() ? "no file list\n" : "no signature\n", "text/plain");
     return;
   }
-  res.set_content(std::move(*bytes), "application/json");
+  res.set_content(std::move(*bytes), suffix.empty() ? "application/json" : "text/plain");
 }
 
 void serve_asset(const fs::path& root, const httplib::Request& req, httplib::Response& res) {
@@ -186,7 +190,10 @@ int run_serve(const ServeOptions& options) {
 
   FileServer server;
   server.Get("/manifest.json", [&](const httplib::Request&, httplib::Response& res) {
-    serve_file_list(root, named_file_list, res);
+    serve_file_list(root, named_file_list, "", res);
+  });
+  server.Get("/manifest.json.sig", [&](const httplib::Request&, httplib::Response& res) {
+    serve_file_list(root, named_file_list, ".sig", res);
   });
   server.Get(R"(/.*)", [&](const httplib::Request& req, httplib::Response& res) {
     serve_asset(root, req, res);

@@ -51,6 +51,7 @@ int flags_for(FileOpen mode) {
     case FileOpen::Append:
       return flags | O_RDWR | O_CREAT | O_APPEND;
     case FileOpen::CreateNew:
+    case FileOpen::CreateNewPrivate:
       return flags | O_RDWR | O_CREAT | O_EXCL;
     case FileOpen::Update:
       return flags | O_RDWR | O_CREAT;
@@ -100,7 +101,8 @@ std::expected<FileHandle, std::error_code> FolderHandle::open_file(std::string_v
     if (S_ISLNK(st.st_mode)) return std::unexpected(link_refused());
     if (!S_ISREG(st.st_mode)) return std::unexpected(not_regular_file());
   }
-  int fd = open_retrying(native_->fd, piece.c_str(), flags_for(mode), 0644);
+  int fd = open_retrying(native_->fd, piece.c_str(), flags_for(mode),
+                         mode == FileOpen::CreateNewPrivate ? 0600 : 0644);
   if (fd < 0) {
     std::error_code failure = explain_failure(native_->fd, piece.c_str());
     if (failure == std::errc::no_such_device_or_address) return std::unexpected(not_regular_file());

@@ -1,0 +1,221 @@
+// A host that signs its file lists: what a player's check accepts, what it refuses and what it
+// falls back to.
+
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "core/foundation/app_paths.hpp"
+#include "core/manifest/fetch.hpp"
+#include "core/manifest/list_signature.hpp"
+#include "core/manifest/manifest.hpp"
+#include "core/sync/file_hash.hpp"
+#include "core/workflow/check.hpp"
+#include "tests/support/temp_profile.hpp"
+
+namespace zenthor::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class SignedListCheck : public ::testing::Test {
+ protected:
+  SignedListCheck() {
+    write_file(server() / "mods" / "zenthor" / "mod.ff", std::string(1000, 'm'));
+    manifest_.format = 1;
+    manifest_.name = "Host";
+    manifest_.fs_game = "mods/zenthor";
+    manifest_.server = "127.0.0.1:28960";
+    manifest_.mirrors = {server().string()};
+    manifest_.built_at = "2026-12-01T10:20:30Z";
+    manifest_.files = {FileEntry{"mods/zenthor/mod.ff", 1000,
+                                 *file_sha256(server() / "mods" / "zenthor" / "mod.ff"), false}};
+    fs::create_directories(game());
+    key_ = *generate_list_key();
+  }
+
+  fs::path server() const { return profile_.root() / "server"; }
+  fs::path game() const { return profile_.root() / "game"; }
+  fs::path list() const { return profile_.root() / "manifest.json"; }
+  fs::path sig() const { return profile_.root() / "manifest.json.sig"; }
+
+  // Publishes `manifest` as the host would: the list and its signature by `pem`.
+  void publish(const Manifest& manifest, const std::string& pem) {
+    const std::string bytes = manifest.to_json_indented();
+    write_file(list(), bytes);
+    write_file(sig(), *sign_list(pem, bytes) + "\n");
+  }
+
+  CheckMessage check(std::optional<std::string> key) {
+    CheckJob job{list().string(), game(), HashCache::load(AppPaths::hash_cache_file())};
+    job.manifest_public_key = std::move(key);
+    return run_check(std::move(job));
+  }
+  CheckMessage check() { return check(key_.public_key); }
+
+  TempProfile profile_;
+  Manifest manifest_;
+  ListSigningKey key_;
+};
+
+TEST_F(SignedListCheck, ASignedListIsUsedAndItsExactBytesAreSavedWithTheSignature) {
+  publish(manifest_, key_.private_pem);
+  const CheckMessage message = check();
+  ASSERT_TRUE(std::holds_alternative<CheckOutcome>(message))
+      << std::get<CheckFailure>(message).message;
+  const auto& outcome = std::get<CheckOutcome>(message);
+  EXPECT_FALSE(outcome.offline_note);
+  EXPECT_EQ(outcome.manifest, manifest_);
+  EXPECT_EQ(outcome.plan.to_download.size(), 1u);
+  EXPECT_EQ(read_file_text(AppPaths::data_dir() / "manifest-cache-signed.json"),
+            read_file_text(list()));
+  EXPECT_EQ(read_file_text(AppPaths::data_dir() / "manifest-cache-signed.json.sig"),
+            read_file_text(sig()));
+  EXPECT_EQ(load_manifest_cache(list().string()), manifest_) << "manifest-cache.json as before";
+}
+
+struct Refusal {
+  const char* what;
+  void (*publish_bad)(SignedListCheck& test);
+  const char* message;
+  bool is_rollback = false;  // refused only beside a saved list that is newer
+};
+
+class SignedListRefusal : public SignedListCheck, public ::testing::WithParamInterface<Refusal> {
+ public:
+  using SignedListCheck::list;
+  using SignedListCheck::manifest_;
+  using SignedListCheck::publish;
+  using SignedListCheck::sig;
+  ListSigningKey& key() { return key_; }
+};
+
+// Each refused list takes the unreachable host's path: the saved, verified list stands in.
+TEST_P(SignedListRefusal, IsRefusedWithItsMessageAndTheSavedListStandsIn) {
+  publish(manifest_, key_.private_pem);
+  ASSERT_TRUE(std::holds_alternative<CheckOutcome>(check()));
+
+  GetParam().publish_bad(*this);
+  const CheckMessage message = check();
+  ASSERT_TRUE(std::holds_alternative<CheckOutcome>(message))
+      << std::get<CheckFailure>(message).message;
+  const auto& outcome = std::get<CheckOutcome>(message);
+  EXPECT_EQ(outcome.manifest, manifest_) << "the saved list";
+  ASSERT_TRUE(outcome.offline_note);
+  EXPECT_NE(outcome.offline_note->find(GetParam().message), std::string::npos)
+      << *outcome.offline_note;
+
+  // Without a saved copy the same list is a failed check with the same message; an older
+  // list is older than nothing and is taken.
+  fs::remove(AppPaths::manifest_cache_file());
+  const CheckMessage alone = check();
+  if (GetParam().is_rollback) {
+    EXPECT_TRUE(std::holds_alternative<CheckOutcome>(alone));
+    return;
+  }
+  ASSERT_TRUE(std::holds_alternative<CheckFailure>(alone));
+  EXPECT_NE(std::get<CheckFailure>(alone).message.find(GetParam().message), std::string::npos)
+      << std::get<CheckFailure>(alone).message;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lists, SignedListRefusal,
+    ::testing::Values(Refusal{"OneByteChanged",
+                              [](SignedListCheck& t) {
+                                auto& test = static_cast<SignedListRefusal&>(t);
+                                std::string bytes = read_file_text(test.list());
+                                bytes.replace(bytes.find("Host"), 4, "Hosu");
+                                write_file(test.list(), bytes);
+                              },
+                              "file list signature does not verify"},
+                      Refusal{"SignedByAnotherKey",
+                              [](SignedListCheck& t) {
+                                auto& test = static_cast<SignedListRefusal&>(t);
+                                Manifest changed = test.manifest_;
+                                changed.name = "Other";
+                                test.publish(changed, generate_list_key()->private_pem);
+                              },
+                              "file list signature does not verify"},
+                      Refusal{"NoSignature",
+                              [](SignedListCheck& t) {
+                                auto& test = static_cast<SignedListRefusal&>(t);
+                                Manifest changed = test.manifest_;
+                                changed.name = "Other";
+                                test.publish(changed, test.key().private_pem);
+                                fs::remove(test.sig());
+                              },
+                              "file list is not signed"},
+                      Refusal{"OlderThanTheSavedOne",
+                              [](SignedListCheck& t) {
+                                auto& test = static_cast<SignedListRefusal&>(t);
+                                Manifest older = test.manifest_;
+                                older.name = "Older";
+                                older.built_at = "2026-11-30T10:20:30Z";
+                                test.publish(older, test.key().private_pem);
+                              },
+                              "file list is older than the one already seen", true},
+                      Refusal{"UnreadableBuildTime",
+                              [](SignedListCheck& t) {
+                                auto& test = static_cast<SignedListRefusal&>(t);
+                                Manifest older = test.manifest_;
+                                older.name = "Undated";
+                                older.built_at = "yesterday";
+                                test.publish(older, test.key().private_pem);
+                              },
+                              "file list is older than the one already seen", true}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+TEST_F(SignedListCheck, ANewerSignedListReplacesTheSavedOne) {
+  publish(manifest_, key_.private_pem);
+  ASSERT_TRUE(std::holds_alternative<CheckOutcome>(check()));
+  Manifest newer = manifest_;
+  newer.name = "Newer";
+  newer.built_at = "2026-12-02T00:00:00Z";
+  publish(newer, key_.private_pem);
+  const CheckMessage message = check();
+  ASSERT_TRUE(std::holds_alternative<CheckOutcome>(message));
+  EXPECT_EQ(std::get<CheckOutcome>(message).manifest.name, "Newer");
+  EXPECT_FALSE(std::get<CheckOutcome>(message).offline_note);
+}
+
+TEST_F(SignedListCheck, AConfiguredKeyThatCannotBeReadRefusesEveryList) {
+  publish(manifest_, key_.private_pem);
+  ASSERT_TRUE(std::holds_alternative<CheckOutcome>(check()));  // a good saved copy
+
+  for (const std::string& broken :
+       {std::string("not a key"), key_.public_key.substr(1), std::string("=")}) {
+    const CheckMessage message = check(broken);
+    ASSERT_TRUE(std::holds_alternative<CheckFailure>(message)) << broken;
+    EXPECT_NE(
+        std::get<CheckFailure>(message).message.find("the configured file list key is not valid"),
+        std::string::npos)
+        << std::get<CheckFailure>(message).message;
+  }
+}
+
+TEST_F(SignedListCheck, WithoutAKeyAnUnsignedListIsReadAsBefore) {
+  write_file(list(), manifest_.to_json_indented());
+  const CheckMessage message = check(std::nullopt);
+  ASSERT_TRUE(std::holds_alternative<CheckOutcome>(message));
+  EXPECT_FALSE(fs::exists(AppPaths::data_dir() / "manifest-cache-signed.json"));
+}
+
+TEST_F(SignedListCheck, TheServerFolderRefreshLeavesASignedListAlone) {
+  publish(manifest_, key_.private_pem);
+  const std::string published = read_file_text(list());
+  write_file(server() / "mods" / "zenthor" / "new.iwd", std::string(10, 'n'));
+
+  const CheckMessage message = check();
+  ASSERT_TRUE(std::holds_alternative<CheckOutcome>(message));
+  const auto& outcome = std::get<CheckOutcome>(message);
+  EXPECT_FALSE(outcome.refreshed);
+  EXPECT_EQ(outcome.manifest, manifest_);
+  EXPECT_EQ(outcome.unsigned_refresh_note, std::string(kUnsignedRefreshNote));
+  EXPECT_EQ(read_file_text(list()), published);
+  EXPECT_NE(read_file_text(AppPaths::log_file()).find("zenthor build-manifest --sign-key"),
+            std::string::npos);
+}
+
+}  // namespace
+}  // namespace zenthor::test
