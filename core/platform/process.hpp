@@ -59,6 +59,10 @@ class ChildProcess {
 // environment are inherited.
 std::expected<ChildProcess, std::error_code> start_process(const ProcessSpec& spec);
 
+// Whether a Windows program can be started here at all: always on Windows; elsewhere only when
+// Wine (`wine` or `wine64`) is on the PATH.
+bool can_run_windows_programs();
+
 // Starts `program` through the shell's `start /wait`, which may ask for elevation, and returns
 // the shell process: it lives until the program has ended. On Windows that is
 // `cmd.exe /c start "" /wait <program>` without a console window; on Linux it is Wine's own

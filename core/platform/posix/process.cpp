@@ -175,6 +175,8 @@ std::expected<ChildProcess, std::error_code> start_process(const ProcessSpec& sp
   return ChildProcess(pid);
 }
 
+bool can_run_windows_programs() { return find_in_path({"wine", "wine64"}).has_value(); }
+
 std::expected<ChildProcess, std::error_code> start_elevated_and_wait(
     const fs::path& program, const std::optional<fs::path>& wine_prefix) {
   std::error_code ec;
