@@ -13,6 +13,7 @@ packages=(
   # tests and fuzzing
   libgtest-dev libgmock-dev libcpp-httplib-dev clang libclang-rt-14-dev clang-16 libclang-rt-16-dev
   xvfb xauth xdotool imagemagick openssl libx11-dev openarena-server qstat
+  fonts-wqy-microhei  # a CJK font for the tests of glyphs added on demand
   # benchmarks and their peers
   libbenchmark-dev hyperfine nginx-light aria2 curl rsync strace
 )
