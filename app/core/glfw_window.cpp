@@ -138,7 +138,8 @@ GlfwWindow::~GlfwWindow() {
   glfwTerminate();
 }
 
-void GlfwWindow::run(const std::function<void()>& frame) {
+void GlfwWindow::run(const std::function<void()>& frame,
+                     const std::function<bool()>& between_frames) {
   while (glfwWindowShouldClose(handle_) == GLFW_FALSE) {
     wait_for_next_frame();
     if (glfwWindowShouldClose(handle_) == GLFW_TRUE) break;
@@ -146,6 +147,12 @@ void GlfwWindow::run(const std::function<void()>& frame) {
     next_frame_.reset();
     draw_frame(frame);
     if (woken_by_input) request_frame_after(kSettleDelay);
+    if (between_frames && between_frames()) {
+      // New glyphs: the frame that needed them showed replacement glyphs; show them at once.
+      ImGui_ImplOpenGL3_DestroyFontsTexture();
+      ImGui_ImplOpenGL3_CreateFontsTexture();
+      request_frame_after(std::chrono::milliseconds(0));
+    }
   }
 }
 

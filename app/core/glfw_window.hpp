@@ -41,8 +41,10 @@ class GlfwWindow final : public Window {
 
   // Runs frames until the window is closed: each frame handles input, calls `frame` between
   // ImGui's NewFrame and Render, and presents the result; between frames it sleeps until the
-  // requested time or the next input event.
-  void run(const std::function<void()>& frame);
+  // requested time or the next input event. `between_frames` runs after each frame, outside
+  // it, where the font atlas may change: it returns whether it did; the atlas's texture is then
+  // uploaded again and the next frame follows at once.
+  void run(const std::function<void()>& frame, const std::function<bool()>& between_frames = {});
 
   void close() override;
   void hide() override;

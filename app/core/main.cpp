@@ -5,11 +5,13 @@
 #include <cstdlib>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "app/core/clock.hpp"
 #include "app/core/glfw_window.hpp"
 #include "app/core/launcher_app.hpp"
 #include "app/screens/gl_texture.hpp"
+#include "app/screens/script_glyphs.hpp"
 #include "app/screens/textures.hpp"
 #include "app/screens/theme.hpp"
 #include "app/screens/window_frame.hpp"
@@ -17,6 +19,7 @@
 #include "core/foundation/log.hpp"
 #include "core/foundation/version.hpp"
 #include "core/maintenance/self_update.hpp"
+#include "core/platform/system_fonts.hpp"
 
 namespace {
 
@@ -45,13 +48,24 @@ bool run_launcher() {
   install_theme();
   make_textures(upload_gl_texture);
 
+  // Glyphs of other scripts join the atlas between frames, once a frame has drawn them.
+  ScriptGlyphs script_glyphs(platform::script_fallback_fonts());
+  std::vector<char32_t> missing_glyphs;
+
   SteadyClock clock;
   LauncherApp app(**window, clock);
-  (*window)->run([&app] {
-    app.run_frame_logic();
-    ScreensOutcome drawn = draw_screens(app);
-    app.end_frame(std::move(drawn.action), drawn.redraw_soon, drawn.animating);
-  });
+  (*window)->run(
+      [&app, &missing_glyphs] {
+        app.run_frame_logic();
+        ScreensOutcome drawn = draw_screens(app);
+        missing_glyphs = std::move(drawn.missing_glyphs);
+        app.end_frame(std::move(drawn.action), drawn.redraw_soon, drawn.animating);
+      },
+      [&script_glyphs, &missing_glyphs] {
+        const bool added = !missing_glyphs.empty() && script_glyphs.add(missing_glyphs);
+        missing_glyphs.clear();
+        return added;
+      });
   return true;
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/core/launcher_app.hpp"
+#include "app/screens/glyph_demand.hpp"
 #include "app/screens/palette.hpp"
 #include "app/screens/theme.hpp"
 #include "core/foundation/version.hpp"
@@ -61,7 +62,9 @@ void draw_footer(const LauncherApp& app) {
   const ImVec2 start = ImGui::GetCursorPos();
   ImGui::PushStyleColor(ImGuiCol_Text, colour);
   ImGui::PushTextWrapPos(start.x + status_width(width));
-  ImGui::TextUnformatted(status_text(app));
+  const char* status = status_text(app);
+  note_missing_glyphs(ImGui::GetFont(), status);
+  ImGui::TextUnformatted(status);
   ImGui::PopTextWrapPos();
   ImGui::PopStyleColor();
 

@@ -7,6 +7,7 @@
 
 #include "app/core/launcher_app.hpp"
 #include "app/screens/after_launch_box.hpp"
+#include "app/screens/glyph_demand.hpp"
 #include "app/screens/item_probe.hpp"
 #include "app/screens/palette.hpp"
 #include "app/screens/settings_sections.hpp"
@@ -36,6 +37,7 @@ void label(const char* text) { weak_wrapped_text(text); }
 void settings_text_field(const char* id, const std::string& value, Field field,
                          std::optional<UiAction>& action) {
   std::string edited = value;
+  note_missing_glyphs(ImGui::GetFont(), value);
   ImGui::SetNextItemWidth(-1.0f);
   const bool changed = ImGui::InputText(id, edited.data(), edited.capacity() + 1,
                                         ImGuiInputTextFlags_CallbackResize, grow_string, &edited);

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/screens/glyph_demand.hpp"
+
 namespace zenthor {
 
 void draw_glow(ImDrawList* list, ImVec2 min, ImVec2 max, float rounding, float blur, ImU32 colour) {
@@ -36,6 +38,7 @@ void draw_logged_text(ImDrawList* list, ImFont* font, ImVec2 pos, ImU32 colour,
                       std::string_view text) {
   const char* begin = text.data();
   const char* end = text.data() + text.size();
+  note_missing_glyphs(font, text);
   list->AddText(font, font->FontSize, pos, colour, begin, end);
   if (ImGui::GetCurrentContext()->LogEnabled) ImGui::LogRenderedText(&pos, begin, end);
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <string>
 
+#include "app/screens/glyph_demand.hpp"
 #include "app/screens/palette.hpp"
 #include "core/foundation/unicode_text.hpp"
 
@@ -15,6 +16,7 @@ namespace {
 // Names and messages come from file lists and servers: invalid bytes show as U+FFFD, as they
 // read in the log and on a terminal.
 void unformatted(std::string_view text) {
+  note_missing_glyphs(ImGui::GetFont(), text);
   if (!is_valid_utf8(text)) {
     const std::string valid = replace_invalid_utf8(text);
     ImGui::TextUnformatted(valid.data(), valid.data() + valid.size());

@@ -4,6 +4,7 @@
 
 #include "app/core/launcher_app.hpp"
 #include "app/screens/footer.hpp"
+#include "app/screens/glyph_demand.hpp"
 #include "app/screens/header.hpp"
 #include "app/screens/main_screen.hpp"
 #include "app/screens/palette.hpp"
@@ -87,6 +88,7 @@ ScreensOutcome draw_screens(const LauncherApp& app) {
   if (main.action) outcome.action = std::move(main.action);
   outcome.redraw_soon = outcome.redraw_soon || main.layout_settling;
   outcome.animating = spinner_drawn_this_frame();
+  outcome.missing_glyphs = glyphs_missing_this_frame();
   return outcome;
 }
 

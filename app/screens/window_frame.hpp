@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <vector>
 
 #include "app/core/ui_action.hpp"
 
@@ -17,6 +18,9 @@ struct ScreensOutcome {
   bool redraw_soon = false;
   // A spinner is on screen: frames at the animation pace so that it turns smoothly.
   bool animating = false;
+  // Code points drawn that the font atlas lacks (see glyph_demand.hpp); the run loop adds
+  // their glyphs before the next frame.
+  std::vector<char32_t> missing_glyphs;
 };
 
 // Lays out and draws the whole window for one frame: the header at the top, the footer at the
