@@ -3,6 +3,8 @@
 # all present, unchanged and already in the hash cache, against a `find` stat walk over the same
 # folder, whole processes in one hyperfine run (goal: at most 1.5 times find).
 # Usage: ZENTHOR=build/bench/bin/zenthor bench/cli_check.sh [runs]
+# With ZENTHOR_BEFORE=path/to/older/zenthor the older build runs in the same hyperfine run too
+# (this machine's load changes from minute to minute; only side-by-side numbers compare).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source bench/cli_common.sh
@@ -39,14 +41,25 @@ check="$zenthor check --game-dir $game --manifest-url $list"
 $check >/dev/null
 $check | head -5
 
+before=()
+if [[ -n ${ZENTHOR_BEFORE:-} ]]; then
+  before_check="$(realpath "$ZENTHOR_BEFORE") check --game-dir $game --manifest-url $list"
+  $before_check >/dev/null
+  before=(-n "zenthor check (warm, before)" "$before_check")
+fi
 hyperfine --warmup 3 --runs "$runs" -N --export-json "$work/warm.json" --output=null \
   -n "zenthor check (warm)" "$check" \
-  -n "find stat walk" "find $game -type f -printf '%s %T@\n'"
+  -n "find stat walk" "find $game -type f -printf '%s %T@\n'" \
+  "${before[@]}"
 ratio "$work/warm.json"
 python3 - "$work/warm.json" <<'PY'
 import json, sys
 r = json.load(open(sys.argv[1]))["results"]
-print(f"  median ratio: {r[0]['median'] / r[1]['median']:.2f}x (goal <= 1.5x)")
+find = r[1]
+for run in [r[0]] + r[2:]:
+    cpu = (run["user"] + run["system"]) / (find["user"] + find["system"])
+    print(f"  {run['command']}: median {run['median'] / find['median']:.2f}x find "
+          f"(goal <= 1.5x), CPU time {cpu:.2f}x find's")
 PY
 
 # What a check costs beyond starting the program.
