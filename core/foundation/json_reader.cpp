@@ -131,7 +131,9 @@ class Driver final : public nlohmann::json_sax<nlohmann::json> {
   bool key(string_t& name) override {
     if (skip_depth_ > 0) return true;
     Frame& frame = frames_.back();
-    if (!first_time(frame, name)) return fail(fmt::format("duplicate field `{}`", name));
+    if (!frame.object->refuses_repeated_keys() && !first_time(frame, name)) {
+      return fail(repeated_key_error(name).cause());
+    }
     auto sink = frame.object->member(name);
     if (!sink) return fail(sink.error().cause());
     frame.pending = *sink;
@@ -270,6 +272,10 @@ std::string describe(const Number& number) {
 }
 
 }  // namespace
+
+Error repeated_key_error(std::string_view key) {
+  return Error(fmt::format("duplicate field `{}`", key));
+}
 
 Status ValueSink::null() { return std::unexpected(wrong_type("null")); }
 Status ValueSink::boolean(bool value) {

@@ -70,11 +70,18 @@ class ValueSink {
 class ObjectSink {
  public:
   virtual ~ObjectSink() = default;
-  // Where the value of `key` goes; nullptr skips it. Repeated keys never get here.
+  // Where the value of `key` goes; nullptr skips it. Repeated keys never get here, unless
+  // refuses_repeated_keys() says this sink refuses them itself.
   virtual Result<ValueSink*> member(const std::string& key) = 0;
+  // True for a sink that keeps every key anyway (a map) and answers a repeated one with
+  // repeated_key_error(); the reader then keeps no second copy of each key to compare.
+  virtual bool refuses_repeated_keys() const { return false; }
   // After the last member; a required member that never came is refused here.
   virtual Status finish() = 0;
 };
+
+// "duplicate field `{key}`", the reader's refusal of a key given twice in one object.
+Error repeated_key_error(std::string_view key);
 
 // The elements of one open array.
 class ArraySink {

@@ -182,9 +182,12 @@ class MapSink final : public ObjectSink {
  public:
   explicit MapSink(std::unordered_map<std::string, T>& map) : map_(map) { map_.clear(); }
   Result<ValueSink*> member(const std::string& key) override {
-    value_.retarget(map_.try_emplace(key).first->second);
+    auto [slot, added] = map_.try_emplace(key);
+    if (!added) return fail(repeated_key_error(key));
+    value_.retarget(slot->second);
     return &value_;
   }
+  bool refuses_repeated_keys() const override { return true; }
   Status finish() override { return {}; }
 
  private:

@@ -1,5 +1,7 @@
 #include "core/sync/hash_cache.hpp"
 
+#include <string>
+
 #include "core/foundation/file_io.hpp"
 #include "core/platform/file_status.hpp"
 #include "core/sync/file_hash.hpp"
@@ -59,7 +61,11 @@ Result<std::string> HashCache::sha256_of(std::string_view key, const fs::path& l
 }
 
 const std::string* HashCache::cached_sha256(std::string_view key, const FileStamp& stamp) const {
-  auto found = entries_.find(std::string(key));
+  // A check looks up every listed file: the key is copied into a reused string rather than a
+  // new one per lookup (the map takes no string_view).
+  thread_local std::string lookup;
+  lookup.assign(key);
+  auto found = entries_.find(lookup);
   if (found == entries_.end()) return nullptr;
   const CacheEntry& entry = found->second;
   if (entry.size != stamp.size || entry.mtime_ns != stamp.mtime_ns) return nullptr;

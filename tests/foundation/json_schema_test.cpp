@@ -91,6 +91,15 @@ TEST(JsonReadRules, OneRuleForEveryKindOfInput) {
          return text + R"(, "k3": 0})";
        }(),
        "duplicate field `k3` at line 1 column 407"},
+      {"many map keys, the repeat far in",
+       [] {
+         std::string text = R"({"count": 1, "named": {)";
+         for (int i = 0; i < 40; ++i) {
+           text += (i == 0 ? "\"m" : ", \"m") + std::to_string(i) + R"(": {"label": "x"})";
+         }
+         return text + R"(, "m3": {"label": "y"}}})";
+       }(),
+       "duplicate field `m3` at line 1 column 937"},
       {"same key in sibling objects", R"({"count": 1, "parts": [{"label": "a"}, {"label": "b"}]})",
        nullptr},
       {"repeat inside an unknown key's value is not looked at",

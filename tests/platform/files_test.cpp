@@ -1,6 +1,9 @@
 #include "core/platform/files.hpp"
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -45,11 +48,25 @@ TEST(Files, AppendWholeCreatesThenAppends) {
 
 TEST(Files, ReadWholeFile) {
   TempDir dir;
-  const std::string bytes(70'000, 'z');  // more than one read
-  write_file(dir.path() / "f", bytes);
-  std::string out = "stale";
-  EXPECT_FALSE(read_whole_file(dir.path() / "f", out));
-  EXPECT_EQ(out, bytes);
+  // Empty, one byte, and sizes around the read's own steps: every byte once, nothing after.
+  for (std::size_t size : {0, 1, 4095, 65'536, 70'000, 3'000'001}) {
+    std::string bytes(size, 'z');
+    for (std::size_t i = 0; i < size; i += 997) bytes[i] = static_cast<char>('a' + i % 26);
+    write_file(dir.path() / "f", bytes);
+    std::string out = "stale";
+    EXPECT_FALSE(read_whole_file(dir.path() / "f", out)) << size;
+    EXPECT_EQ(out.size(), size);
+    EXPECT_TRUE(out == bytes) << size;
+  }
+  std::string out;
+  // A file whose size says 0 but that has bytes (the kernel's own files) is still read whole.
+  if (const fs::path listed_zero = "/proc/self/cmdline"; fs::exists(listed_zero)) {
+    std::ifstream stream(listed_zero, std::ios::binary);
+    const std::string expected{std::istreambuf_iterator<char>(stream), {}};
+    ASSERT_FALSE(expected.empty());
+    EXPECT_FALSE(read_whole_file(listed_zero, out));
+    EXPECT_EQ(out, expected);
+  }
   EXPECT_EQ(read_whole_file(dir.path() / "none", out),
             std::make_error_code(std::errc::no_such_file_or_directory));
   EXPECT_TRUE(read_whole_file(dir.path(), out)) << "a folder is not a readable file";
