@@ -2,6 +2,7 @@
 // takes its time, pipes where files belong, a second run in the same folder, and a partial file
 // that holds someone else's bytes.
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -34,6 +35,16 @@ bool is_link(const fs::path& path) {
   return state && *state == platform::LinkState::Link;
 }
 
+// Polls `done` until it holds; false after ten seconds.
+bool eventually(const std::function<bool()>& done) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
 class DownloadSafety : public test::DownloadFixture {
  protected:
   fs::path outside() const { return profile.root() / "elsewhere"; }
@@ -54,7 +65,16 @@ class DownloadSafety : public test::DownloadFixture {
     std::thread download(
         [&] { result = fetch(test::entry_for(kPath, kContent), {server.base_url()}); });
     bool held = server.wait_until_held(1);
-    if (held) plant();
+    // Mid-body, the mirror has sent its first bytes, but the download may not have opened its
+    // `.part` yet: plant only once it has, so the link always replaces the download's own file.
+    if (held && mid_body) held = eventually([&] { return fs::exists(folder() / "big.iwd.part"); });
+    try {
+      if (held) plant();
+    } catch (...) {
+      server.release_answers();
+      download.join();
+      throw;
+    }
     server.release_answers();
     download.join();
     EXPECT_TRUE(held);
