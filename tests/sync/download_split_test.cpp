@@ -112,9 +112,13 @@ TEST_F(DownloadSplit, ASplitFileThatFailsItsDigestIsFetchedOnceMoreFromByteZero)
   auto failed = only<DownloadEvent::FileFailed>(events);
   ASSERT_THAT(failed, SizeIs(1));
   EXPECT_THAT(failed[0].message, ::testing::HasSubstr("does not match the file list"));
-  // The split attempt, then the whole file once more from byte 0 (split again), then no more.
+  // The split attempt, then the whole file once more from byte 0 (split again), then no more. A
+  // start from byte 0 is a plain request, or a range from 0 when the retry goes by ranges.
   auto ranges = ranges_asked();
-  EXPECT_EQ(std::count(ranges.begin(), ranges.end(), ""), 2);
+  const auto from_byte_zero = std::count_if(ranges.begin(), ranges.end(), [](const auto& range) {
+    return range.empty() || range.starts_with("bytes=0-");
+  });
+  EXPECT_EQ(from_byte_zero, 2) << ::testing::PrintToString(ranges);
   EXPECT_FALSE(fs::exists(partial(kPath)));
   EXPECT_FALSE(fs::exists(destination(kPath + ".part.ranges")));
 }
