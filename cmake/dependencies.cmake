@@ -5,6 +5,15 @@ find_package(CURL REQUIRED)
 find_package(OpenSSL REQUIRED)
 find_package(nlohmann_json 3.11 REQUIRED)
 find_package(fmt REQUIRED)
+# The shipped programs carry fmt compiled in (header-only): with the C++ runtime linked in, a short
+# `zenthor` command loads nothing but the C library. The sanitizer builds, which compile every
+# file once more, take Debian's compiled library instead so that each file formats quicker.
+add_library(zenthor_fmt INTERFACE)
+if(ZENTHOR_SANITIZE)
+  target_link_libraries(zenthor_fmt INTERFACE fmt::fmt)
+else()
+  target_link_libraries(zenthor_fmt INTERFACE fmt::fmt-header-only)
+endif()
 find_package(CLI11 CONFIG REQUIRED)
 
 # The benchmarks reuse the tests' helpers (the headless frame runner, the test servers).

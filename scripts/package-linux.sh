@@ -26,9 +26,12 @@ for argument in "$@"; do
 done
 
 bash scripts/setup.sh --packaging
-export CMAKE_CXX_COMPILER_LAUNCHER=${CMAKE_CXX_COMPILER_LAUNCHER-ccache}
-export CMAKE_C_COMPILER_LAUNCHER=${CMAKE_C_COMPILER_LAUNCHER-ccache}
-export CCACHE_BASEDIR=${CCACHE_BASEDIR-$PWD}
+# A compiler cache speeds repeated packaging where one is installed; nothing needs it.
+if command -v ccache >/dev/null; then
+  export CMAKE_CXX_COMPILER_LAUNCHER=${CMAKE_CXX_COMPILER_LAUNCHER-ccache}
+  export CMAKE_C_COMPILER_LAUNCHER=${CMAKE_C_COMPILER_LAUNCHER-ccache}
+  export CCACHE_BASEDIR=${CCACHE_BASEDIR-$PWD}
+fi
 
 # Only what the package holds is built: the release build's tests are not needed for it.
 cmake --preset release -DZENTHOR_PACKAGE_LINUX=ON -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON \

@@ -129,7 +129,11 @@ SideConfig SideConfig::load() {
   auto text = read_file(*path);
   if (!text) return {};
   SideConfig config;
-  if (!json::read_into(*text, config)) return {};
+  if (!json::read_into(*text, config)) {
+    SideConfig broken;
+    broken.unreadable_key = text->find("manifest_public_key") != std::string::npos;
+    return broken;
+  }
   return config;
 }
 
@@ -144,6 +148,7 @@ std::string effective_manifest_url(const Settings& settings) {
 
 std::optional<std::string> configured_manifest_public_key() {
   const SideConfig side = SideConfig::load();
+  if (side.unreadable_key) return std::string();
   if (auto distributed = trim_white_space(side.manifest_public_key); !distributed.empty()) {
     return std::string(distributed);
   }

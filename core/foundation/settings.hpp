@@ -51,6 +51,9 @@ struct Settings {
 struct SideConfig {
   std::string manifest_url;
   std::string manifest_public_key;
+  // The file is there but does not load, and its text names manifest_public_key: a key was meant
+  // to be configured, so lists are refused rather than read unchecked.
+  bool unreadable_key = false;
 
   static SideConfig load();
 };
@@ -62,6 +65,7 @@ std::string effective_manifest_url(const Settings& settings);
 // build's ZENTHOR_MANIFEST_PUBLIC_KEY; nothing when neither names one (lists are not checked).
 // The text is handed on as it is (white space at both ends removed): whether it is a usable key
 // is the check's question, so that a broken key refuses lists instead of switching checks off.
+// A launcher.json that names the key but does not load gives an empty key, which no check accepts.
 std::optional<std::string> configured_manifest_public_key();
 // `workers` clamped to 1..16.
 std::size_t effective_workers(const Settings& settings);

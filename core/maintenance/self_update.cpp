@@ -6,6 +6,7 @@
 #include <system_error>
 #include <thread>
 
+#include "core/platform/folder_lock.hpp"
 #include "core/platform/process.hpp"
 #include "core/platform/process_info.hpp"
 
@@ -70,7 +71,10 @@ Status swap_in_update(const fs::path& executable, const fs::path& downloaded) {
     (void)rename_path(old, executable);
     return fail(Error::system(started.error()).context("start " + executable.string()));
   }
-  started->release();                             // the new launcher outlives this one
+  started->release();  // the new launcher outlives this one
+  // The folder goes once the download run's lock file (left by design) is gone; anything else
+  // in it keeps it.
+  fs::remove(downloaded.parent_path() / platform::kFolderLockFileName, ignored);
   fs::remove(downloaded.parent_path(), ignored);  // only when empty
   return {};
 }

@@ -388,6 +388,11 @@ TEST(SideConfigKey, IsLauncherJsonsManifestPublicKeyTrimmed) {
       {R"({"manifest_public_key": "  "})", "<none>"},
       {R"({"manifest_public_key": " BAAA= "})", "BAAA="},
       {R"({"manifest_public_key": "not a key"})", "not a key"},
+      // A file that names the key but does not load still configures one, which is empty and
+      // refuses every list; a broken file without the key leaves lists unchecked as before.
+      {R"({"manifest_public_key": "BAAA=",})", ""},
+      {R"({"manifest_public_key": "BAAA=", "manifest_public_key": "BAAA="})", ""},
+      {R"({"manifest_url": "https://h.example/m.json",})", "<none>"},
   };
   for (const auto& [launcher_json, printed] : cases) {
     TempDir beside;

@@ -7,6 +7,7 @@
 #include <sys/mount.h>
 #include <sys/wait.h>
 
+#include "core/platform/folder_lock.hpp"
 #include "tests/support/temp_profile.hpp"
 
 namespace zenthor {
@@ -46,6 +47,8 @@ class SwapTest : public ::testing::Test {
 };
 
 TEST_F(SwapTest, SwapsStartsAndRemovesTheEmptiedUpdateFolder) {
+  // The download run's writer lock file stays behind in the folder it wrote into.
+  test::write_file(downloaded_.parent_path() / platform::kFolderLockFileName, "");
   ASSERT_TRUE(swap_in_update(executable_, downloaded_));
   EXPECT_EQ(test::read_file_text(old_executable_path(executable_)), "old build");
   EXPECT_EQ(test::read_file_text(executable_), "#!/bin/sh\nexit 0\n");

@@ -1,12 +1,17 @@
 #include "core/platform/files.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include "core/platform/handle_errors.hpp"
 #include "tests/support/temp_profile.hpp"
 
 namespace zenthor::platform {
@@ -44,6 +49,28 @@ TEST(Files, AppendWholeCreatesThenAppends) {
   EXPECT_FALSE(append_whole(log, "2\n"));
   EXPECT_EQ(read_file_text(log), "1\n2\n");
   EXPECT_TRUE(append_whole(dir.path() / "no" / "log", "x"));
+
+  // A link planted at the name is refused and what it points to keeps its bytes.
+  write_file(dir.path() / "elsewhere", "kept");
+  fs::create_symlink(dir.path() / "elsewhere", dir.path() / "linked.log");
+  EXPECT_TRUE(is_link_refused(append_whole(dir.path() / "linked.log", "x")));
+  EXPECT_EQ(read_file_text(dir.path() / "elsewhere"), "kept");
+}
+
+// A pipe at a log's name would hold the launcher at its first line: it is refused at once,
+// whether anyone reads from it or not, and nothing is written into it.
+TEST(Files, AppendWholeRefusesAPipeWithoutWaiting) {
+  TempDir dir;
+  const fs::path pipe = dir.path() / "launcher.log";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+  EXPECT_TRUE(is_not_regular_file(append_whole(pipe, "no reader\n")));
+
+  const int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  EXPECT_TRUE(is_not_regular_file(append_whole(pipe, "a reader\n")));
+  char byte = 0;
+  EXPECT_LE(::read(reader, &byte, 1), 0);
+  ::close(reader);
 }
 
 TEST(Files, ReadWholeFile) {

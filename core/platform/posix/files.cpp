@@ -7,7 +7,10 @@
 #include <cstdio>
 #include <span>
 
+#include <sys/stat.h>
+
 #include "core/platform/file_handle.hpp"
+#include "core/platform/handle_errors.hpp"
 
 namespace zenthor::platform {
 namespace {
@@ -44,9 +47,21 @@ std::error_code replace_file(const std::filesystem::path& from, const std::files
 }
 
 std::error_code append_whole(const std::filesystem::path& path, std::string_view bytes) {
-  // A link planted at the log's name is refused rather than appended through.
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0644);
-  if (fd < 0) return last_error();
+  // A link planted at the log's name is refused rather than appended through; a pipe there is
+  // neither waited on at the open (O_NONBLOCK) nor written to.
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK,
+                  0644);
+  if (fd < 0) return errno == ENXIO ? not_regular_file() : last_error();
+  struct stat status {};
+  if (::fstat(fd, &status) != 0) {
+    const std::error_code error = last_error();
+    ::close(fd);
+    return error;
+  }
+  if (!S_ISREG(status.st_mode)) {
+    ::close(fd);
+    return not_regular_file();
+  }
   // O_APPEND makes the offset and the write one step; a single write() keeps the line whole.
   std::error_code error;
   ssize_t n;

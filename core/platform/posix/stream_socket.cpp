@@ -14,7 +14,7 @@ namespace zenthor::platform {
 
 namespace {
 
-int fd_of(NativeSocket socket) { return static_cast<int>(socket); }
+int fd_of(LibrarySocket socket) { return static_cast<int>(socket); }
 
 std::optional<StreamEndpoint> describe(const sockaddr_storage& address) {
   char text[INET6_ADDRSTRLEN] = {};
@@ -36,7 +36,7 @@ std::optional<StreamEndpoint> describe(const sockaddr_storage& address) {
 
 }  // namespace
 
-bool wait_socket(NativeSocket socket, SocketReady what, std::chrono::milliseconds timeout) {
+bool wait_socket(LibrarySocket socket, SocketReady what, std::chrono::milliseconds timeout) {
   const short events = what == SocketReady::ToRead ? POLLIN : POLLOUT;
   pollfd fd{.fd = fd_of(socket), .events = events, .revents = 0};
   const int ms = static_cast<int>(std::max<std::chrono::milliseconds::rep>(timeout.count(), 0));
@@ -47,7 +47,7 @@ bool wait_socket(NativeSocket socket, SocketReady what, std::chrono::millisecond
   }
 }
 
-std::ptrdiff_t receive_some(NativeSocket socket, char* buffer, std::size_t size) {
+std::ptrdiff_t receive_some(LibrarySocket socket, char* buffer, std::size_t size) {
   ssize_t got = 0;
   do {
     got = ::recv(fd_of(socket), buffer, size, 0);
@@ -55,7 +55,7 @@ std::ptrdiff_t receive_some(NativeSocket socket, char* buffer, std::size_t size)
   return got;
 }
 
-std::ptrdiff_t send_some(NativeSocket socket, const char* data, std::size_t size) {
+std::ptrdiff_t send_some(LibrarySocket socket, const char* data, std::size_t size) {
   ssize_t sent = 0;
   do {
     sent = ::send(fd_of(socket), data, size, MSG_NOSIGNAL);
@@ -63,7 +63,7 @@ std::ptrdiff_t send_some(NativeSocket socket, const char* data, std::size_t size
   return sent;
 }
 
-std::optional<StreamEndpoint> peer_address(NativeSocket socket) {
+std::optional<StreamEndpoint> peer_address(LibrarySocket socket) {
   sockaddr_storage address{};
   socklen_t length = sizeof address;
   if (::getpeername(fd_of(socket), reinterpret_cast<sockaddr*>(&address), &length) != 0) {
@@ -72,7 +72,7 @@ std::optional<StreamEndpoint> peer_address(NativeSocket socket) {
   return describe(address);
 }
 
-std::optional<StreamEndpoint> local_address(NativeSocket socket) {
+std::optional<StreamEndpoint> local_address(LibrarySocket socket) {
   sockaddr_storage address{};
   socklen_t length = sizeof address;
   if (::getsockname(fd_of(socket), reinterpret_cast<sockaddr*>(&address), &length) != 0) {
@@ -81,7 +81,7 @@ std::optional<StreamEndpoint> local_address(NativeSocket socket) {
   return describe(address);
 }
 
-void shutdown_and_close(NativeSocket socket) {
+void shutdown_and_close(LibrarySocket socket) {
   ::shutdown(fd_of(socket), SHUT_RDWR);
   ::close(fd_of(socket));
 }
