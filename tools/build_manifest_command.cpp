@@ -83,7 +83,7 @@ Result<Manifest> build(const BuildOptions& options, HashCache& cache) {
   Manifest manifest;
   manifest.format = 1;
   manifest.name = options.name;
-  manifest.fs_game = "mods/zenthor";
+  manifest.fs_game = kModFolder;
   manifest.server = options.server;
   manifest.mirrors = options.mirrors;
   if (options.motd_option->count() > 0) manifest.motd = options.motd;

@@ -31,7 +31,9 @@ int main(int argc, char** argv) {
   text += "#include \"assets/" + name + ".hpp\"\n\n";
   text += "namespace zenthor::assets {\nnamespace {\n\n";
   // One extra zero byte keeps an empty file a valid array; the span leaves it out.
-  text += "alignas(16) const unsigned char kBytes[] = {\n";
+  // Named after the asset, so that several embedded files can share one unity build unit.
+  const std::string array = name + "_bytes";
+  text += "alignas(16) const unsigned char " + array + "[] = {\n";
   char number[8];
   for (std::size_t i = 0; i < bytes.size(); ++i) {
     std::snprintf(number, sizeof number, "%u,", static_cast<unsigned>(bytes[i]));
@@ -40,7 +42,7 @@ int main(int argc, char** argv) {
   }
   text += "0};\n\n}  // namespace\n\n";
   text += "std::span<const unsigned char> " + name + "() {\n";
-  text += "  return {kBytes, " + std::to_string(bytes.size()) + "};\n}\n\n";
+  text += "  return {" + array + ", " + std::to_string(bytes.size()) + "};\n}\n\n";
   text += "}  // namespace zenthor::assets\n";
 
   // Written through a temporary so an interrupted build never leaves half a source behind.

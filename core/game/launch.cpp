@@ -1,6 +1,7 @@
 #include "core/game/launch.hpp"
 
 #include "core/game/game_dir.hpp"
+#include "core/manifest/manifest.hpp"
 #include "core/manifest/rules.hpp"
 #include "core/platform/desktop_open.hpp"
 #include "core/platform/folders.hpp"
@@ -14,7 +15,7 @@ constexpr const char* kGameProgram = "iw3mp.exe";
 }  // namespace
 
 Result<platform::ChildProcess> launch_game(const LaunchRequest& request) {
-  if (request.fs_game != kSupportedFsGame) {
+  if (request.fs_game != kModFolder) {
     return fail("only the VELMORA mods/zenthor folder is supported");
   }
   if (auto server_ok = check_server_address(request.server); !server_ok) {

@@ -17,9 +17,6 @@ struct LaunchRequest {
   std::vector<std::string> extra_args;  // appended in order
 };
 
-// The only mod folder the launcher starts the game with.
-inline constexpr const char* kSupportedFsGame = "mods/zenthor";
-
 // Starts `<game_dir>/iw3mp.exe +set fs_game mods/zenthor +connect {server} {extra args...}` with
 // the game folder as working folder. Every check runs before anything starts; errors:
 // "only the VELMORA mods/zenthor folder is supported", the server address rule's message,

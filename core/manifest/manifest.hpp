@@ -47,6 +47,10 @@ struct Cod4xInstaller {
   friend bool operator==(const Cod4xInstaller&, const Cod4xInstaller&) = default;
 };
 
+// The one mod folder (`fs_game`) a file list may name: where the files go and what the game is
+// started with.
+inline constexpr std::string_view kModFolder = "mods/zenthor";
+
 struct Manifest {
   std::uint32_t format = 0;
   std::string name;

@@ -15,7 +15,6 @@ namespace zenthor {
 namespace {
 
 constexpr std::uint32_t kSupportedFormat = 1;
-constexpr std::string_view kRequiredFsGame = "mods/zenthor";
 
 // The paths seen so far, compared without regard to ASCII case (Windows folders ignore case,
 // so such paths name the same file). Open addressing over the caller's strings: no copy and no
@@ -64,7 +63,7 @@ Status check_structure(M& manifest) {
     return fail(fmt::format("manifest format {} is not supported (expected {})", manifest.format,
                             kSupportedFormat));
   }
-  if (manifest.fs_game != kRequiredFsGame) {
+  if (manifest.fs_game != kModFolder) {
     return fail("only the VELMORA mods/zenthor folder is supported");
   }
   if (auto status = check_server_address(manifest.server); !status) return status;

@@ -16,8 +16,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view kModFolder = "mods/zenthor";
-
 void sort_largest_first(std::vector<FileEntry>& files) {
   // Stable: equal sizes keep the file list's order.
   std::stable_sort(files.begin(), files.end(),

@@ -21,7 +21,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view kModFolder = "mods/zenthor";
 constexpr std::string_view kMirrorKeyPrefix = "mirror:";
 
 // The server's copies live in the same hash cache as the player's; the prefix keeps them apart.

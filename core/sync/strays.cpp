@@ -5,6 +5,7 @@
 #include <string>
 #include <unordered_set>
 
+#include "core/manifest/manifest.hpp"
 #include "core/manifest/text_classes.hpp"
 #include "core/platform/folder_handle.hpp"
 #include "core/platform/folder_listing.hpp"
@@ -20,7 +21,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view kModFolder = "mods/zenthor";
 constexpr std::string_view kModPrefix = "mods/zenthor/";
 constexpr char kAsideFolder[] = "_not_on_server";
 

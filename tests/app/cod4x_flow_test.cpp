@@ -16,7 +16,7 @@ namespace zenthor::test {
 namespace {
 
 namespace fs = std::filesystem;
-using Kind = UiAction::Cod4x::Kind;
+using Cod4xKind = UiAction::Cod4x::Kind;
 
 std::string installer_bytes() {
   std::string bytes(200'000, '\0');
@@ -40,7 +40,7 @@ class Cod4xFlow : public AppFixture {
     ASSERT_TRUE(run_until_phase<AppPhase::Ready>());
   }
 
-  void act(Kind kind) { app_->apply(UiAction{UiAction::Cod4x{kind}}); }
+  void act(Cod4xKind kind) { app_->apply(UiAction{UiAction::Cod4x{kind}}); }
   Cod4xInstallState& install() { return state().cod4x_install; }
   template <typename S>
   bool install_is() {
@@ -77,7 +77,7 @@ TEST_P(Cod4xInstallerRun, DownloadsStartsThroughTheShellWaitsAndLooksAgain) {
   FakeWine wine(profile_, creates);
   start_with_installer();
 
-  act(Kind::Install);
+  act(Cod4xKind::Install);
   ASSERT_TRUE(install_is<Cod4xInstallState::Downloading>());
   ASSERT_TRUE(run_until([&] { return !install().downloading(); }));
   ASSERT_TRUE(install_is<Cod4xInstallState::InstallerRunning>())
@@ -114,7 +114,7 @@ TEST_F(Cod4xFlow, CancelReturnsAtOnceAndTheNextInstallResumes) {
   MirrorFile held{installer_bytes(), MirrorBehaviour::HoldMidBody, 50'000};
   start_with_installer(held);
 
-  act(Kind::Install);
+  act(Cod4xKind::Install);
   ASSERT_TRUE(mirror_.wait_until_held(1));
   // The first part has reached the partial file in the downloads folder.
   ASSERT_TRUE(run_until([&] {
@@ -124,14 +124,14 @@ TEST_F(Cod4xFlow, CancelReturnsAtOnceAndTheNextInstallResumes) {
     }
     return false;
   }));
-  act(Kind::Cancel);
+  act(Cod4xKind::Cancel);
   EXPECT_TRUE(install_is<Cod4xInstallState::Idle>()) << "cancel needs no frame";
   mirror_.release_answers();  // the held answer ends; the cancelled run stops on its own
 
   // The cancelled run lets go of the downloads folder on its own.
   ASSERT_TRUE(run_until([&] { return lock_for_writing(AppPaths::downloads_dir()).has_value(); }));
   mirror_.put("cod4x_setup.exe", installer_bytes());
-  act(Kind::Install);
+  act(Cod4xKind::Install);
   ASSERT_TRUE(run_until([&] { return !install().downloading(); }));
   EXPECT_TRUE(install_is<Cod4xInstallState::InstallerRunning>());
   EXPECT_EQ(read_file_text(downloaded()), installer_bytes());
@@ -143,21 +143,21 @@ TEST_F(Cod4xFlow, CancelReturnsAtOnceAndTheNextInstallResumes) {
 
 TEST_F(Cod4xFlow, AFailedDownloadIsShownAndLoggedAndInstallCanBeTriedAgain) {
   start_with_installer(std::nullopt, "other bytes");  // the listed digest does not match
-  act(Kind::Install);
+  act(Cod4xKind::Install);
   ASSERT_TRUE(run_until([&] { return !install().downloading(); }));
   const auto* failed = std::get_if<Cod4xInstallState::Failed>(&install().value);
   ASSERT_TRUE(failed);
   EXPECT_TRUE(logged("CoD4x installer failed: " + failed->message));
   EXPECT_FALSE(fs::exists(downloaded()));
 
-  act(Kind::Install);
+  act(Cod4xKind::Install);
   EXPECT_TRUE(install_is<Cod4xInstallState::Downloading>());
 }
 
 TEST_F(Cod4xFlow, RecheckAndTheWebSite) {
   start_with_installer();
   state().cod4x_install.value = Cod4xInstallState::Failed{"earlier"};
-  act(Kind::Recheck);
+  act(Cod4xKind::Recheck);
   EXPECT_TRUE(install_is<Cod4xInstallState::Idle>());
   EXPECT_EQ(status_text(), "Still no CoD4x in the game folder");
   EXPECT_EQ(state().status->colour, StatusColour::Warning);
@@ -165,11 +165,11 @@ TEST_F(Cod4xFlow, RecheckAndTheWebSite) {
   std::filesystem::create_directories(std::filesystem::path(std::getenv("HOME")) / ".wine" /
                                       "drive_c");
   write_file(*game_data_dir(game_dir_) / "bin" / "launcher.dll", "client");
-  act(Kind::Recheck);
+  act(Cod4xKind::Recheck);
   EXPECT_EQ(status_text(), "CoD4x found (bin\\launcher.dll)");
   EXPECT_EQ(state().status->colour, StatusColour::Success);
 
-  act(Kind::OpenWebSite);
+  act(Cod4xKind::OpenWebSite);
   EXPECT_EQ(window_.urls, std::vector<std::string>{"https://cod4x.ovh/"});
   EXPECT_TRUE(logged("opening the CoD4x web site https://cod4x.ovh/ from the CoD4x-missing block"));
 }

@@ -13,7 +13,7 @@ namespace zenthor::test {
 namespace {
 
 namespace fs = std::filesystem;
-using Kind = UiAction::LauncherUpdate::Kind;
+using UpdateKind = UiAction::LauncherUpdate::Kind;
 
 const std::string kBuild = "a new launcher build";
 
@@ -59,7 +59,7 @@ class LauncherUpdateFlow : public AppFixture {
     ASSERT_TRUE(run_until_phase<AppPhase::Ready>());
   }
 
-  void act(Kind kind) { app_->apply(UiAction{UiAction::LauncherUpdate{kind}}); }
+  void act(UpdateKind kind) { app_->apply(UiAction{UiAction::LauncherUpdate{kind}}); }
   LauncherUpdateState& update() { return state().launcher_update; }
   template <typename S>
   bool update_is() {
@@ -99,7 +99,7 @@ TEST_F(LauncherUpdateFlow, OnlyNewerVersionsAreOfferedAndAnOfferStandsUntilTheBl
 TEST_F(LauncherUpdateFlow, DownloadsIntoTheUpdateFolderAndRestarts) {
   announce("0.4.0");
   start_with(stand_in_policy());
-  act(Kind::Download);
+  act(UpdateKind::Download);
   ASSERT_TRUE(update_is<LauncherUpdateState::Downloading>());
   const fs::path target = update_folder() / "zenthor-launcher.exe";
   EXPECT_TRUE(logged("downloading launcher v0.4.0 to " + target.string()));
@@ -109,7 +109,7 @@ TEST_F(LauncherUpdateFlow, DownloadsIntoTheUpdateFolderAndRestarts) {
   EXPECT_TRUE(logged("launcher update ready at " + target.string()));
 
   // A failed swap names its step, and the build stays ready for another try.
-  act(Kind::Apply);
+  act(UpdateKind::Apply);
   EXPECT_EQ(applied_, std::vector<fs::path>{target});
   EXPECT_TRUE(logged("applying launcher update"));
   const std::string error = "move the running launcher aside to x.old: moved nothing";
@@ -123,7 +123,7 @@ TEST_F(LauncherUpdateFlow, ABuildThisLauncherCannotRunNeverBecomesReady) {
   announce("0.4.0");
   refuse_ = true;
   start_with(stand_in_policy());
-  act(Kind::Download);
+  act(UpdateKind::Download);
   ASSERT_TRUE(run_until([&] { return !update().downloading(); }));
   const auto* failed = std::get_if<LauncherUpdateState::Failed>(&update().value);
   ASSERT_TRUE(failed);
@@ -131,7 +131,7 @@ TEST_F(LauncherUpdateFlow, ABuildThisLauncherCannotRunNeverBecomesReady) {
   EXPECT_TRUE(logged("launcher update failed: not a program for this system"));
 
   refuse_ = false;
-  act(Kind::Download);  // "Retry"
+  act(UpdateKind::Download);  // "Retry"
   ASSERT_TRUE(run_until([&] { return !update().downloading(); }));
   EXPECT_TRUE(update_is<LauncherUpdateState::Ready>());
 }
@@ -140,12 +140,12 @@ TEST_F(LauncherUpdateFlow, CancelGoesBackToTheOfferAndLaterUntilTheNextCheck) {
   announce("0.4.0");
   start_with(stand_in_policy());
   mirror_.hold_answers();
-  act(Kind::Download);
-  act(Kind::Cancel);
+  act(UpdateKind::Download);
+  act(UpdateKind::Cancel);
   EXPECT_TRUE(update_is<LauncherUpdateState::Offered>());
   mirror_.release_answers();
 
-  act(Kind::Dismiss);
+  act(UpdateKind::Dismiss);
   EXPECT_TRUE(update_is<LauncherUpdateState::None>());
   check_again();
   EXPECT_TRUE(update_is<LauncherUpdateState::Offered>());

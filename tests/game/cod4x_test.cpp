@@ -12,10 +12,13 @@
 #include "core/game/cod4x_installer.hpp"
 #include "core/game/mod_base.hpp"
 #include "tests/support/fake_wine.hpp"
+#include "tests/support/process_exit.hpp"
 #include "tests/support/temp_profile.hpp"
 
 namespace zenthor {
 namespace {
+
+using test::wait_for_exit;
 
 namespace fs = std::filesystem;
 
@@ -88,16 +91,6 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Cod4xDetect, UnreadableFoldersContributeNothing) {
   EXPECT_EQ(find_cod4x_dll("/nonexistent/zenthor/bin", true), std::nullopt);
   EXPECT_EQ(detect_cod4x("/nonexistent/zenthor/game"), std::nullopt);
-}
-
-// Waits for a started program to end and gives its exit status.
-std::uint32_t wait_for_exit(platform::ChildProcess& process) {
-  for (;;) {
-    auto ended = process.try_wait();
-    if (!ended) return 0xffffffffu;
-    if (*ended) return **ended;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
 }
 
 class RunInstallerTest : public ::testing::Test {

@@ -9,25 +9,17 @@
 
 #include "core/foundation/settings.hpp"
 #include "core/manifest/rules.hpp"
+#include "tests/support/process_exit.hpp"
 #include "tests/support/stand_in_game.hpp"
 #include "tests/support/temp_profile.hpp"
 
 namespace zenthor {
 namespace {
 
+using test::wait_for_exit;
+
 namespace fs = std::filesystem;
 using test::StandInBehaviour;
-
-// Waits for a started program to end and gives its exit status.
-std::uint32_t wait_for_exit(platform::ChildProcess& process) {
-  for (;;) {
-    auto ended = process.try_wait();
-    EXPECT_TRUE(ended.has_value());
-    if (!ended) return 0xffffffffu;
-    if (*ended) return **ended;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-}
 
 class LaunchTest : public ::testing::Test {
  protected:

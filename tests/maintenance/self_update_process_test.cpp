@@ -7,21 +7,15 @@
 #include <gtest/gtest.h>
 
 #include "core/platform/process.hpp"
+#include "tests/support/process_exit.hpp"
 #include "tests/support/temp_profile.hpp"
 
 namespace zenthor {
 namespace {
 
-namespace fs = std::filesystem;
+using test::wait_for_exit;
 
-std::uint32_t wait_for_exit(platform::ChildProcess& process) {
-  for (;;) {
-    auto ended = process.try_wait();
-    if (!ended) return 0xffffffffu;
-    if (*ended) return **ended;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-}
+namespace fs = std::filesystem;
 
 std::uint32_t run(const fs::path& program, std::vector<std::string> args) {
   auto process = platform::start_process(platform::ProcessSpec{program, std::move(args), {}, {}});

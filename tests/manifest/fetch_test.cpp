@@ -19,7 +19,7 @@ namespace {
 using test::HttpServer;
 namespace fs = std::filesystem;
 
-const std::string kDigest(64, 'c');
+const std::string kFetchedDigest(64, 'c');
 
 std::string list_json(const std::string& mirror, const std::string& extra = "") {
   return R"({"format":1,"name":"VELMORA Zenthor","fs_game":"mods/zenthor",)"
@@ -206,7 +206,7 @@ TEST_F(FetchTest, LocalListsByPathAndFileUrl) {
   test::write_file(file, list_json((dir.path() / "mirror").string(),
                                    R"(,"cod4x":{"url":"http://127.0.0.1:1/cod4x.exe","size":1,)"
                                    R"("sha256":")" +
-                                       kDigest + R"("})"));
+                                       kFetchedDigest + R"("})"));
   auto by_path = fetch_manifest(file.string(), http_);
   ASSERT_TRUE(by_path) << by_path.error().to_string();
   auto by_url = fetch_manifest("file://" + file.string(), http_);
@@ -244,7 +244,7 @@ TEST_F(FetchTest, SavedCopyIsUsedForTheExactUrlOnly) {
 
 TEST_F(FetchTest, SavedCopyMustStillPassTheRules) {
   Manifest manifest = *Manifest::from_json(list_json("http://127.0.0.1:1/files"));
-  manifest.files[0].sha256 = kDigest;
+  manifest.files[0].sha256 = kFetchedDigest;
   const std::string url = "http://127.0.0.1:9/manifest.json";
   save_manifest_cache(url, manifest);
   ASSERT_TRUE(load_manifest_cache(url));

@@ -8,7 +8,7 @@
 namespace zenthor {
 namespace {
 
-const std::string kDigest(64, 'a');
+const std::string kListedDigest(64, 'a');
 
 // The seven required keys, nothing else.
 const std::string kMinimal = R"({
@@ -52,14 +52,14 @@ Manifest full_manifest() {
   m.server = "cod4.example.com:28960";
   m.mirrors = {"https://a.example.com/z", "https://b.example.com/z"};
   m.built_at = "2026-12-01 10:00";
-  m.files = {{"mods/zenthor/a.iwd", 1, kDigest, false},
-             {"usermaps/mp_x/mp_x.ff", 18446744073709551615ull, kDigest, true}};
+  m.files = {{"mods/zenthor/a.iwd", 1, kListedDigest, false},
+             {"usermaps/mp_x/mp_x.ff", 18446744073709551615ull, kListedDigest, true}};
   m.motd = "Welcome";
   m.links = {{"Discord", "https://discord.example.com"}};
-  m.launcher = LauncherUpdate{"0.4.0", "https://dl.example.com/L.exe", 5, kDigest};
+  m.launcher = LauncherUpdate{"0.4.0", "https://dl.example.com/L.exe", 5, kListedDigest};
   m.maps = {"mp_x"};
   m.extra_maps = {"mp_y", "mp_z"};
-  m.cod4x = Cod4xInstaller{"", "https://dl.example.com/cod4x.exe", 7, kDigest};
+  m.cod4x = Cod4xInstaller{"", "https://dl.example.com/cod4x.exe", 7, kListedDigest};
   return m;
 }
 
@@ -325,19 +325,19 @@ TEST(ManifestWriteTest, CompactCachedForm) {
       R"("mirrors":["https://a.example.com/z","https://b.example.com/z"],)"
       R"("built_at":"2026-12-01 10:00","files":[{"path":"mods/zenthor/a.iwd","size":1,)"
       R"("sha256":")" +
-      kDigest +
+      kListedDigest +
       R"("},{"path":"usermaps/mp_x/mp_x.ff",)"
       R"("size":18446744073709551615,"sha256":")" +
-      kDigest +
+      kListedDigest +
       R"(","optional":true}],)"
       R"("motd":"Welcome","links":[{"label":"Discord","url":"https://discord.example.com"}],)"
       R"("launcher":{"version":"0.4.0","url":"https://dl.example.com/L.exe","size":5,)"
       R"("sha256":")" +
-      kDigest +
+      kListedDigest +
       R"("},"maps":["mp_x"],"extra_maps":["mp_y","mp_z"],)"
       R"("cod4x":{"version":"","url":"https://dl.example.com/cod4x.exe","size":7,)"
       R"("sha256":")" +
-      kDigest + R"("}}})";
+      kListedDigest + R"("}}})";
   EXPECT_EQ(bytes, expected);
 
   auto cached = CachedManifest::from_json(bytes);

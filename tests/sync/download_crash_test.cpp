@@ -25,7 +25,7 @@ namespace {
 namespace fs = std::filesystem;
 using ::testing::ElementsAre;
 
-const std::string kPath = "mods/zenthor/zz_big.iwd";
+const std::string kBigPath = "mods/zenthor/zz_big.iwd";
 const char* const kChildTest = "DownloadCrashChild.DownloadsUntilKilled";
 
 std::string env_or_empty(const char* name) {
@@ -61,12 +61,12 @@ class DownloadCrash : public test::DownloadFixture, public ::testing::WithParamI
 
 TEST_P(DownloadCrash, KilledMidTransferLeavesTheDestinationAndResumes) {
   const bool had_old_file = GetParam();
-  if (had_old_file) test::write_file(destination(kPath), "the file from last week");
+  if (had_old_file) test::write_file(destination(kBigPath), "the file from last week");
   // Slow enough that the kill lands mid-file on any machine.
   server.put(
-      kPath,
+      kBigPath,
       test::MirrorFile{.content = big, .chunk = 64 * 1024, .pause = std::chrono::milliseconds(10)});
-  FileEntry job = test::entry_for(kPath, big);
+  FileEntry job = test::entry_for(kBigPath, big);
 
   test::ChildProcess child({test::self_executable(), std::string("--gtest_filter=") + kChildTest},
                            {{"ZENTHOR_CRASH_MIRROR", server.base_url()},
@@ -75,22 +75,22 @@ TEST_P(DownloadCrash, KilledMidTransferLeavesTheDestinationAndResumes) {
                             {"ZENTHOR_CRASH_SIZE", std::to_string(job.size)},
                             {"ZENTHOR_CRASH_SHA256", job.sha256}});
   ASSERT_TRUE(test::eventually(
-      [&] { return test::size_or_zero(partial(kPath)) >= (1u << 20) || !child.running(); }));
+      [&] { return test::size_or_zero(partial(kBigPath)) >= (1u << 20) || !child.running(); }));
   int status = child.kill_and_wait();
   ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the child ended by itself";
 
-  const std::uintmax_t kept = test::size_or_zero(partial(kPath));
+  const std::uintmax_t kept = test::size_or_zero(partial(kBigPath));
   ASSERT_GT(kept, 0u);
   ASSERT_LT(kept, big.size());
-  EXPECT_EQ(test::read_file_text(partial(kPath)), big.substr(0, kept));
+  EXPECT_EQ(test::read_file_text(partial(kBigPath)), big.substr(0, kept));
   if (had_old_file) {
-    EXPECT_EQ(test::read_file_text(destination(kPath)), "the file from last week");
+    EXPECT_EQ(test::read_file_text(destination(kBigPath)), "the file from last week");
   } else {
-    EXPECT_FALSE(fs::exists(destination(kPath)));
+    EXPECT_FALSE(fs::exists(destination(kBigPath)));
   }
 
   // The next run, at full speed.
-  server.put(kPath, big);
+  server.put(kBigPath, big);
   start_download_run(DownloadRequest{.jobs = {job},
                                      .mirrors = {server.base_url()},
                                      .dest_dir = dest,
@@ -103,15 +103,15 @@ TEST_P(DownloadCrash, KilledMidTransferLeavesTheDestinationAndResumes) {
     return channel.second.disconnected();
   }));
 
-  auto requests = server.requests_for(kPath);
+  auto requests = server.requests_for(kBigPath);
   ASSERT_EQ(requests.size(), 2u);
   EXPECT_EQ(requests[1].range, "bytes=" + std::to_string(kept) + "-");
   EXPECT_THAT(only<DownloadEvent::Started>(events),
-              ElementsAre(DownloadEvent::Started{kPath, big.size(), kept}));
+              ElementsAre(DownloadEvent::Started{kBigPath, big.size(), kept}));
   EXPECT_THAT(only<DownloadEvent::FileDone>(events),
-              ElementsAre(DownloadEvent::FileDone{kPath, job.sha256}));
-  EXPECT_EQ(test::read_file_text(destination(kPath)), big);
-  EXPECT_FALSE(fs::exists(partial(kPath)));
+              ElementsAre(DownloadEvent::FileDone{kBigPath, job.sha256}));
+  EXPECT_EQ(test::read_file_text(destination(kBigPath)), big);
+  EXPECT_FALSE(fs::exists(partial(kBigPath)));
 }
 
 // The ranges of a file split between two connections, as the record beside the partial file
@@ -132,11 +132,11 @@ class DownloadCrashSplit : public test::DownloadFixture {
 
 TEST_F(DownloadCrashSplit, KilledMidSplitFileResumesEachRange) {
   server.put(
-      kPath,
+      kBigPath,
       test::MirrorFile{.content = big, .chunk = 64 * 1024, .pause = std::chrono::milliseconds(20)});
-  FileEntry job = test::entry_for(kPath, big);
-  const fs::path folder = destination(kPath).parent_path();
-  const std::string partial_name = partial(kPath).filename().string();
+  FileEntry job = test::entry_for(kBigPath, big);
+  const fs::path folder = destination(kBigPath).parent_path();
+  const std::string partial_name = partial(kBigPath).filename().string();
 
   test::ChildProcess child({test::self_executable(), std::string("--gtest_filter=") + kChildTest},
                            {{"ZENTHOR_CRASH_MIRROR", server.base_url()},
@@ -158,18 +158,18 @@ TEST_F(DownloadCrashSplit, KilledMidSplitFileResumesEachRange) {
   const std::vector<ByteRange> left = recorded(folder, partial_name, big.size());
   ASSERT_GE(left.size(), 2u);
   std::uint64_t kept = 0;
-  const std::string on_disk = test::read_file_text(partial(kPath));
+  const std::string on_disk = test::read_file_text(partial(kBigPath));
   for (const ByteRange& range : left) {
     kept += range.done;
     // What the record calls done is on the disk.
     EXPECT_EQ(on_disk.substr(range.start, range.done), big.substr(range.start, range.done));
   }
   ASSERT_LT(kept, big.size());
-  EXPECT_FALSE(fs::exists(destination(kPath)));
+  EXPECT_FALSE(fs::exists(destination(kBigPath)));
 
   // The next run, at full speed: each incomplete range resumed where the record says.
-  const std::size_t asked_before = server.requests_for(kPath).size();
-  server.put(kPath, big);
+  const std::size_t asked_before = server.requests_for(kBigPath).size();
+  server.put(kBigPath, big);
   start_download_run(DownloadRequest{.jobs = {job},
                                      .mirrors = {server.base_url()},
                                      .dest_dir = dest,
@@ -182,7 +182,7 @@ TEST_F(DownloadCrashSplit, KilledMidSplitFileResumesEachRange) {
     return channel.second.disconnected();
   }));
 
-  auto requests = server.requests_for(kPath);
+  auto requests = server.requests_for(kBigPath);
   std::vector<std::string> resumed_at;
   for (std::size_t i = asked_before; i < requests.size(); ++i) {
     resumed_at.push_back(requests[i].range.value_or("the whole file"));
@@ -194,11 +194,11 @@ TEST_F(DownloadCrashSplit, KilledMidSplitFileResumesEachRange) {
   }
   EXPECT_THAT(resumed_at, ::testing::Not(::testing::Contains("the whole file")));
   EXPECT_THAT(only<DownloadEvent::Started>(events),
-              ElementsAre(DownloadEvent::Started{kPath, big.size(), kept}));
+              ElementsAre(DownloadEvent::Started{kBigPath, big.size(), kept}));
   EXPECT_THAT(only<DownloadEvent::FileDone>(events),
-              ElementsAre(DownloadEvent::FileDone{kPath, job.sha256}));
-  EXPECT_EQ(test::read_file_text(destination(kPath)), big);
-  EXPECT_FALSE(fs::exists(partial(kPath)));
+              ElementsAre(DownloadEvent::FileDone{kBigPath, job.sha256}));
+  EXPECT_EQ(test::read_file_text(destination(kBigPath)), big);
+  EXPECT_FALSE(fs::exists(partial(kBigPath)));
   EXPECT_FALSE(fs::exists(folder / (partial_name + ".ranges")));
 }
 

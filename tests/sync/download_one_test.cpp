@@ -20,7 +20,7 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
-const std::string kPath = "mods/zenthor/z_weapons.iwd";
+const std::string kWeaponsPath = "mods/zenthor/z_weapons.iwd";
 const std::string kChanged =
     " (the server's files changed, the host needs to rebuild the file list)";
 
@@ -48,7 +48,7 @@ struct MirrorCase {
 // The case's name is all a test listing needs to show.
 void PrintTo(const MirrorCase& c, std::ostream* out) { *out << c.name; }
 
-const std::string kContent = test::file_content(100);
+const std::string kWeaponsContent = test::file_content(100);
 
 MirrorFile serve(std::string content, MirrorBehaviour behaviour = MirrorBehaviour::Normal,
                  std::size_t limit = 0, int status = 404) {
@@ -59,56 +59,56 @@ MirrorFile serve(std::string content, MirrorBehaviour behaviour = MirrorBehaviou
 std::vector<MirrorCase> mirror_cases() {
   return {
       {.name = "ResumesFromThePartialFile",
-       .partial = kContent.substr(0, 40),
-       .served = serve(kContent),
+       .partial = kWeaponsContent.substr(0, 40),
+       .served = serve(kWeaponsContent),
        .range = "bytes=40-",
        .started = 40},
       {.name = "MirrorIgnoringRangeRestartsFromZero",
-       .partial = kContent.substr(0, 40),
-       .served = serve(kContent, MirrorBehaviour::IgnoreRange),
+       .partial = kWeaponsContent.substr(0, 40),
+       .served = serve(kWeaponsContent, MirrorBehaviour::IgnoreRange),
        .range = "bytes=40-",
        .started = 0},
       {.name = "PartialAsLongAsTheFileIsFetchedAgain",
        .partial = test::file_content(100, 7),
-       .served = serve(kContent),
+       .served = serve(kWeaponsContent),
        .started = 0},
       {.name = "PartialLongerThanTheFileIsFetchedAgain",
        .partial = test::file_content(130, 7),
-       .served = serve(kContent),
+       .served = serve(kWeaponsContent),
        .started = 0},
       {.name = "PartialAnswerWithoutRangeRequest",
-       .served = serve(kContent, MirrorBehaviour::PartialWithoutRange),
+       .served = serve(kWeaponsContent, MirrorBehaviour::PartialWithoutRange),
        .error = "GET {url} returned HTTP 206"},
       {.name = "MoreBytesThanListed",
-       .served = serve(kContent + "x"),
-       .error = kPath + " is larger than the file list says" + kChanged,
+       .served = serve(kWeaponsContent + "x"),
+       .error = kWeaponsPath + " is larger than the file list says" + kChanged,
        .started = 0,
        .partial_after = 101},
       {.name = "CleanEndAfterSixtyBytes",
-       .served = serve(kContent.substr(0, 60)),
+       .served = serve(kWeaponsContent.substr(0, 60)),
        .error = "got 60 bytes, expected 100",
        .started = 0},
       {.name = "ConnectionClosedBeforeTheAnnouncedLength",
-       .served = serve(kContent, MirrorBehaviour::EndEarly, 60),
+       .served = serve(kWeaponsContent, MirrorBehaviour::EndEarly, 60),
        .error = "read from mirror: ",
        .error_is_prefix = true,
        .started = 0,
        .partial_after = 60},
       {.name = "NotFound",
-       .served = serve(kContent, MirrorBehaviour::Status, 0, 404),
+       .served = serve(kWeaponsContent, MirrorBehaviour::Status, 0, 404),
        .error = "GET {url} returned HTTP 404"},
       {.name = "ServerError",
-       .served = serve(kContent, MirrorBehaviour::Status, 0, 503),
+       .served = serve(kWeaponsContent, MirrorBehaviour::Status, 0, 503),
        .error = "GET {url} returned HTTP 503"},
       {.name = "RedirectIsNotFollowed",
-       .served = serve(kContent, MirrorBehaviour::Status, 0, 302),
+       .served = serve(kWeaponsContent, MirrorBehaviour::Status, 0, 302),
        .error = "GET {url} returned HTTP 302"},
       {.name = "WrongDigest",
        .served = serve(test::file_content(100, 2)),
-       .error = kPath + " does not match the file list" + kChanged,
+       .error = kWeaponsPath + " does not match the file list" + kChanged,
        .started = 0},
       {.name = "StallMidBody",
-       .served = serve(kContent, MirrorBehaviour::Stall, 30),
+       .served = serve(kWeaponsContent, MirrorBehaviour::Stall, 30),
        .error = "read from mirror: ",
        .error_is_prefix = true,
        .started = 0,
@@ -124,33 +124,33 @@ TEST_P(DownloadOneMirror, ReplacesTheDestinationOnlyWithAVerifiedFile) {
   if (c.served.behaviour == MirrorBehaviour::Stall) {
     http.idle_timeout = std::chrono::seconds(1);
   }
-  server.put(kPath, c.served);
-  test::write_file(destination(kPath), "old contents");
-  if (!c.partial.empty()) test::write_file(partial(kPath), c.partial);
+  server.put(kWeaponsPath, c.served);
+  test::write_file(destination(kWeaponsPath), "old contents");
+  if (!c.partial.empty()) test::write_file(partial(kWeaponsPath), c.partial);
   const std::string mirror = server.base_url();
-  const std::string url = mirror + "/" + kPath;
+  const std::string url = mirror + "/" + kWeaponsPath;
 
-  auto result = fetch(test::entry_for(kPath, kContent), {mirror});
+  auto result = fetch(test::entry_for(kWeaponsPath, kWeaponsContent), {mirror});
 
-  auto requests = server.requests_for(kPath);
+  auto requests = server.requests_for(kWeaponsPath);
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].range, c.range);
   auto events = drain();
   auto started = only<DownloadEvent::Started>(events);
   if (c.started) {
-    EXPECT_THAT(started, ElementsAre(DownloadEvent::Started{kPath, 100, *c.started}));
+    EXPECT_THAT(started, ElementsAre(DownloadEvent::Started{kWeaponsPath, 100, *c.started}));
   } else {
     EXPECT_TRUE(started.empty());
   }
 
   if (c.error.empty()) {
     ASSERT_TRUE(result.has_value()) << result.error().to_string();
-    EXPECT_EQ(*result, test::sha256_hex(kContent));
-    EXPECT_EQ(test::read_file_text(destination(kPath)), kContent);
-    EXPECT_FALSE(fs::exists(partial(kPath)));
+    EXPECT_EQ(*result, test::sha256_hex(kWeaponsContent));
+    EXPECT_EQ(test::read_file_text(destination(kWeaponsPath)), kWeaponsContent);
+    EXPECT_FALSE(fs::exists(partial(kWeaponsPath)));
     auto progress = only<DownloadEvent::Progress>(events);
     ASSERT_FALSE(progress.empty());
-    EXPECT_EQ(progress.back(), (DownloadEvent::Progress{kPath, 100}));
+    EXPECT_EQ(progress.back(), (DownloadEvent::Progress{kWeaponsPath, 100}));
     return;
   }
   ASSERT_FALSE(result.has_value());
@@ -160,12 +160,13 @@ TEST_P(DownloadOneMirror, ReplacesTheDestinationOnlyWithAVerifiedFile) {
   } else {
     EXPECT_EQ(result.error().to_string(), expected);
   }
-  EXPECT_EQ(test::read_file_text(destination(kPath)), "old contents");
+  EXPECT_EQ(test::read_file_text(destination(kWeaponsPath)), "old contents");
   if (c.partial_after > 0) {
-    EXPECT_EQ(test::size_or_zero(partial(kPath)), c.partial_after);
-    EXPECT_EQ(test::read_file_text(partial(kPath)), (kContent + "x").substr(0, c.partial_after));
+    EXPECT_EQ(test::size_or_zero(partial(kWeaponsPath)), c.partial_after);
+    EXPECT_EQ(test::read_file_text(partial(kWeaponsPath)),
+              (kWeaponsContent + "x").substr(0, c.partial_after));
   } else if (c.partial.empty()) {
-    EXPECT_FALSE(fs::exists(partial(kPath)));
+    EXPECT_FALSE(fs::exists(partial(kWeaponsPath)));
   }
 }
 
@@ -180,123 +181,132 @@ class DownloadOneFallback : public test::DownloadFixture {
 };
 
 TEST_F(DownloadOneFallback, NextMirrorResumesWhereTheFirstEnded) {
-  server.put(kPath, serve(kContent, MirrorBehaviour::EndEarly, 60));
-  second.put(kPath, kContent);
+  server.put(kWeaponsPath, serve(kWeaponsContent, MirrorBehaviour::EndEarly, 60));
+  second.put(kWeaponsPath, kWeaponsContent);
 
-  auto result = fetch(test::entry_for(kPath, kContent), {server.base_url(), second.base_url()});
+  auto result =
+      fetch(test::entry_for(kWeaponsPath, kWeaponsContent), {server.base_url(), second.base_url()});
 
   ASSERT_TRUE(result.has_value()) << result.error().to_string();
-  EXPECT_EQ(test::read_file_text(destination(kPath)), kContent);
-  auto requests = second.requests_for(kPath);
+  EXPECT_EQ(test::read_file_text(destination(kWeaponsPath)), kWeaponsContent);
+  auto requests = second.requests_for(kWeaponsPath);
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].range, "bytes=60-");
-  EXPECT_THAT(
-      only<DownloadEvent::Started>(drain()),
-      ElementsAre(DownloadEvent::Started{kPath, 100, 0}, DownloadEvent::Started{kPath, 100, 60}));
+  EXPECT_THAT(only<DownloadEvent::Started>(drain()),
+              ElementsAre(DownloadEvent::Started{kWeaponsPath, 100, 0},
+                          DownloadEvent::Started{kWeaponsPath, 100, 60}));
 }
 
 TEST_F(DownloadOneFallback, NextMirrorStartsOverAfterTooManyBytes) {
-  server.put(kPath, kContent + "x");
-  second.put(kPath, kContent);
+  server.put(kWeaponsPath, kWeaponsContent + "x");
+  second.put(kWeaponsPath, kWeaponsContent);
 
-  auto result = fetch(test::entry_for(kPath, kContent), {server.base_url(), second.base_url()});
+  auto result =
+      fetch(test::entry_for(kWeaponsPath, kWeaponsContent), {server.base_url(), second.base_url()});
 
   ASSERT_TRUE(result.has_value()) << result.error().to_string();
-  EXPECT_EQ(test::read_file_text(destination(kPath)), kContent);
-  auto requests = second.requests_for(kPath);
+  EXPECT_EQ(test::read_file_text(destination(kWeaponsPath)), kWeaponsContent);
+  auto requests = second.requests_for(kWeaponsPath);
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].range, std::nullopt);
 }
 
 TEST_F(DownloadOneFallback, NextMirrorAfterAnUnaskedPartialAnswer) {
-  server.put(kPath, serve(kContent, MirrorBehaviour::PartialWithoutRange));
-  second.put(kPath, kContent);
+  server.put(kWeaponsPath, serve(kWeaponsContent, MirrorBehaviour::PartialWithoutRange));
+  second.put(kWeaponsPath, kWeaponsContent);
 
-  auto result = fetch(test::entry_for(kPath, kContent), {server.base_url(), second.base_url()});
+  auto result =
+      fetch(test::entry_for(kWeaponsPath, kWeaponsContent), {server.base_url(), second.base_url()});
 
   ASSERT_TRUE(result.has_value()) << result.error().to_string();
-  EXPECT_EQ(test::read_file_text(destination(kPath)), kContent);
+  EXPECT_EQ(test::read_file_text(destination(kWeaponsPath)), kWeaponsContent);
 }
 
 TEST_F(DownloadOneFallback, BothMirrorsWrongFailsWithTheSecondsMessage) {
-  server.put(kPath, test::file_content(100, 2));
-  second.put(kPath, test::file_content(100, 3));
-  test::write_file(destination(kPath), "old contents");
+  server.put(kWeaponsPath, test::file_content(100, 2));
+  second.put(kWeaponsPath, test::file_content(100, 3));
+  test::write_file(destination(kWeaponsPath), "old contents");
 
-  auto result = fetch(test::entry_for(kPath, kContent), {server.base_url(), second.base_url()});
+  auto result =
+      fetch(test::entry_for(kWeaponsPath, kWeaponsContent), {server.base_url(), second.base_url()});
 
   ASSERT_FALSE(result.has_value());
-  EXPECT_EQ(result.error().to_string(), "mirror " + second.base_url() + ": " + kPath +
+  EXPECT_EQ(result.error().to_string(), "mirror " + second.base_url() + ": " + kWeaponsPath +
                                             " does not match the file list" + kChanged);
-  EXPECT_FALSE(fs::exists(partial(kPath)));
-  EXPECT_EQ(test::read_file_text(destination(kPath)), "old contents");
+  EXPECT_FALSE(fs::exists(partial(kWeaponsPath)));
+  EXPECT_EQ(test::read_file_text(destination(kWeaponsPath)), "old contents");
 }
 
 TEST_F(DownloadOneFallback, MirrorTextIsKeptAsWrittenAndTrailingSlashesDropped) {
-  second.put(kPath, kContent);
+  second.put(kWeaponsPath, kWeaponsContent);
   // "HTTP://" in capitals with three trailing slashes is still a web base.
   std::string base = second.base_url();
   std::string written = "HTTP://" + base.substr(std::string("http://").size()) + "///";
 
-  auto result = fetch(test::entry_for(kPath, kContent), {"http://127.0.0.1:1", written});
+  auto result =
+      fetch(test::entry_for(kWeaponsPath, kWeaponsContent), {"http://127.0.0.1:1", written});
 
   ASSERT_TRUE(result.has_value()) << result.error().to_string();
-  ASSERT_EQ(second.requests_for(kPath).size(), 1u);
+  ASSERT_EQ(second.requests_for(kWeaponsPath).size(), 1u);
 }
 
 TEST_F(DownloadOneFallback, UnreachableMirrorNamesTheRequest) {
-  auto result = fetch(test::entry_for(kPath, kContent), {"http://127.0.0.1:1"});
+  auto result = fetch(test::entry_for(kWeaponsPath, kWeaponsContent), {"http://127.0.0.1:1"});
 
   ASSERT_FALSE(result.has_value());
-  EXPECT_THAT(result.error().to_string(),
-              StartsWith("mirror http://127.0.0.1:1: GET http://127.0.0.1:1/" + kPath + ": "));
+  EXPECT_THAT(
+      result.error().to_string(),
+      StartsWith("mirror http://127.0.0.1:1: GET http://127.0.0.1:1/" + kWeaponsPath + ": "));
 }
 
 using DownloadOne = test::DownloadFixture;
 
 TEST_F(DownloadOne, NoMirrorsConfigured) {
-  auto result = fetch(test::entry_for(kPath, kContent), {});
+  auto result = fetch(test::entry_for(kWeaponsPath, kWeaponsContent), {});
   ASSERT_FALSE(result.has_value());
   EXPECT_EQ(result.error().to_string(), "no mirrors configured");
 }
 
 TEST_F(DownloadOne, EmptyFile) {
-  server.put(kPath, "");
-  auto result = fetch(test::entry_for(kPath, ""), {server.base_url()});
+  server.put(kWeaponsPath, "");
+  auto result = fetch(test::entry_for(kWeaponsPath, ""), {server.base_url()});
   ASSERT_TRUE(result.has_value()) << result.error().to_string();
-  EXPECT_TRUE(fs::exists(destination(kPath)));
-  EXPECT_EQ(test::size_or_zero(destination(kPath)), 0u);
+  EXPECT_TRUE(fs::exists(destination(kWeaponsPath)));
+  EXPECT_EQ(test::size_or_zero(destination(kWeaponsPath)), 0u);
 }
 
 TEST_F(DownloadOne, LocalFolderMirrorCopiesAndNeverResumes) {
   fs::path folder = profile.root() / "server files";
-  test::write_file(folder / "mods" / "zenthor" / "z_weapons.iwd", kContent);
-  test::write_file(partial(kPath), kContent.substr(0, 40));
+  test::write_file(folder / "mods" / "zenthor" / "z_weapons.iwd", kWeaponsContent);
+  test::write_file(partial(kWeaponsPath), kWeaponsContent.substr(0, 40));
 
-  auto result = fetch(test::entry_for(kPath, kContent), {"file://" + folder.string()});
+  auto result =
+      fetch(test::entry_for(kWeaponsPath, kWeaponsContent), {"file://" + folder.string()});
 
   ASSERT_TRUE(result.has_value()) << result.error().to_string();
-  EXPECT_EQ(test::read_file_text(destination(kPath)), kContent);
+  EXPECT_EQ(test::read_file_text(destination(kWeaponsPath)), kWeaponsContent);
   auto events = drain();
   EXPECT_THAT(only<DownloadEvent::Started>(events),
-              ElementsAre(DownloadEvent::Started{kPath, 100, 0}));
-  EXPECT_EQ(only<DownloadEvent::Progress>(events).back(), (DownloadEvent::Progress{kPath, 100}));
+              ElementsAre(DownloadEvent::Started{kWeaponsPath, 100, 0}));
+  EXPECT_EQ(only<DownloadEvent::Progress>(events).back(),
+            (DownloadEvent::Progress{kWeaponsPath, 100}));
 }
 
 TEST_F(DownloadOne, LocalFolderWithoutTheFileFallsBackToTheWeb) {
   fs::path folder = profile.root() / "empty server";
   fs::create_directories(folder);
-  server.put(kPath, kContent);
+  server.put(kWeaponsPath, kWeaponsContent);
 
-  auto only_local = fetch(test::entry_for(kPath, kContent), {folder.string()});
+  auto only_local = fetch(test::entry_for(kWeaponsPath, kWeaponsContent), {folder.string()});
   ASSERT_FALSE(only_local.has_value());
   EXPECT_THAT(only_local.error().to_string(),
               StartsWith("mirror " + folder.string() + ": open " +
                          (folder / "mods" / "zenthor" / "z_weapons.iwd").string() + ": "));
 
-  auto result = fetch(test::entry_for(kPath, kContent), {folder.string(), server.base_url()});
+  auto result =
+      fetch(test::entry_for(kWeaponsPath, kWeaponsContent), {folder.string(), server.base_url()});
   ASSERT_TRUE(result.has_value()) << result.error().to_string();
-  EXPECT_EQ(test::read_file_text(destination(kPath)), kContent);
+  EXPECT_EQ(test::read_file_text(destination(kWeaponsPath)), kWeaponsContent);
 }
 
 // The job is refused before any request is made and before anything is written.
@@ -314,13 +324,13 @@ class DownloadOneJob : public test::DownloadFixture,
 
 TEST_P(DownloadOneJob, IsCheckedFirst) {
   const JobCase& c = GetParam();
-  server.put(c.job.path, kContent);
+  server.put(c.job.path, kWeaponsContent);
 
   auto result = fetch(c.job, {server.base_url()}, c.executable);
 
   if (c.error.empty()) {
     ASSERT_TRUE(result.has_value()) << result.error().to_string();
-    EXPECT_EQ(test::read_file_text(dest / c.job.path), kContent);
+    EXPECT_EQ(test::read_file_text(dest / c.job.path), kWeaponsContent);
     return;
   }
   ASSERT_FALSE(result.has_value());
@@ -329,7 +339,7 @@ TEST_P(DownloadOneJob, IsCheckedFirst) {
   EXPECT_FALSE(fs::exists(dest));
 }
 
-FileEntry job(std::string path, std::string digest = test::sha256_hex(kContent)) {
+FileEntry job(std::string path, std::string digest = test::sha256_hex(kWeaponsContent)) {
   return FileEntry{.path = std::move(path), .size = 100, .sha256 = std::move(digest)};
 }
 
@@ -341,17 +351,20 @@ std::string upper(std::string text) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, DownloadOneJob,
     ::testing::Values(
-        JobCase{"DigestTooShort", job(kPath, std::string(63, 'a')), false, "invalid SHA256 digest"},
-        JobCase{"DigestNotHex", job(kPath, std::string(63, 'a') + "g"), false,
+        JobCase{"DigestTooShort", job(kWeaponsPath, std::string(63, 'a')), false,
                 "invalid SHA256 digest"},
-        JobCase{"DigestInCapitals", job(kPath, upper(test::sha256_hex(kContent))), false, ""},
+        JobCase{"DigestNotHex", job(kWeaponsPath, std::string(63, 'a') + "g"), false,
+                "invalid SHA256 digest"},
+        JobCase{"DigestInCapitals", job(kWeaponsPath, upper(test::sha256_hex(kWeaponsContent))),
+                false, ""},
         JobCase{"PathOutsideTheModFolder", job("mods/other/x.iwd"), false,
                 "client files must be inside mods/zenthor"},
         JobCase{"PathClimbingOut", job("mods/zenthor/../../x.iwd"), false, "client files"},
         JobCase{"ExecutableInCapitals", job("Setup.EXE"), true, ""},
         JobCase{"ExecutableMsi", job("setup.msi"), true, "invalid executable file name"},
         JobCase{"ExecutableInAFolder", job("dir/setup.exe"), true, "invalid executable file name"},
-        JobCase{"ClientFileInExecutableMode", job(kPath), true, "invalid executable file name"}),
+        JobCase{"ClientFileInExecutableMode", job(kWeaponsPath), true,
+                "invalid executable file name"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DownloadOne, DestinationThroughALinkIsRefusedBeforeAnythingIsWritten) {
@@ -359,9 +372,9 @@ TEST_F(DownloadOne, DestinationThroughALinkIsRefusedBeforeAnythingIsWritten) {
   fs::create_directories(elsewhere);
   fs::create_directories(dest / "mods");
   fs::create_directory_symlink(elsewhere, dest / "mods" / "zenthor");
-  server.put(kPath, kContent);
+  server.put(kWeaponsPath, kWeaponsContent);
 
-  auto result = fetch(test::entry_for(kPath, kContent), {server.base_url()});
+  auto result = fetch(test::entry_for(kWeaponsPath, kWeaponsContent), {server.base_url()});
 
   ASSERT_FALSE(result.has_value());
   EXPECT_EQ(result.error().to_string(),
@@ -373,11 +386,11 @@ TEST_F(DownloadOne, DestinationThroughALinkIsRefusedBeforeAnythingIsWritten) {
 TEST_F(DownloadOne, PartialFileThatIsALinkIsRefused) {
   fs::path target = profile.root() / "target";
   test::write_file(target, "keep me");
-  fs::create_directories(destination(kPath).parent_path());
-  fs::create_symlink(target, partial(kPath));
-  server.put(kPath, kContent);
+  fs::create_directories(destination(kWeaponsPath).parent_path());
+  fs::create_symlink(target, partial(kWeaponsPath));
+  server.put(kWeaponsPath, kWeaponsContent);
 
-  auto result = fetch(test::entry_for(kPath, kContent), {server.base_url()});
+  auto result = fetch(test::entry_for(kWeaponsPath, kWeaponsContent), {server.base_url()});
 
   ASSERT_FALSE(result.has_value());
   EXPECT_THAT(result.error().to_string(), StartsWith("download destination contains a link: "));
@@ -391,15 +404,16 @@ class DownloadOneCancel : public test::DownloadFixture {
 
   void SetUp() override {
     server.put(
-        kPath,
+        kWeaponsPath,
         MirrorFile{.content = big, .chunk = 16 * 1024, .pause = std::chrono::milliseconds(10)});
   }
 
   // Runs the download on a thread and cancels once bytes have reached the partial file.
   Result<std::string> fetch_and_cancel(std::vector<std::string> mirrors) {
     std::optional<Result<std::string>> result;
-    std::thread worker([&] { result = fetch(test::entry_for(kPath, big), mirrors); });
-    bool receiving = test::eventually([&] { return test::size_or_zero(partial(kPath)) > 0; });
+    std::thread worker([&] { result = fetch(test::entry_for(kWeaponsPath, big), mirrors); });
+    bool receiving =
+        test::eventually([&] { return test::size_or_zero(partial(kWeaponsPath)) > 0; });
     cancel.cancel();
     worker.join();
     EXPECT_TRUE(receiving);
@@ -407,14 +421,14 @@ class DownloadOneCancel : public test::DownloadFixture {
   }
 
   void expect_partial_kept() {
-    auto kept = test::read_file_text(partial(kPath));
+    auto kept = test::read_file_text(partial(kWeaponsPath));
     EXPECT_GT(kept.size(), 0u);
     EXPECT_LT(kept.size(), big.size());
     EXPECT_EQ(kept, big.substr(0, kept.size()));
     for (auto& progress : only<DownloadEvent::Progress>(drain())) {
       EXPECT_LE(progress.bytes, kept.size());
     }
-    EXPECT_FALSE(fs::exists(destination(kPath)));
+    EXPECT_FALSE(fs::exists(destination(kWeaponsPath)));
   }
 };
 
@@ -427,7 +441,7 @@ TEST_F(DownloadOneCancel, FromTheOnlyMirrorNamesTheMirror) {
 
 TEST_F(DownloadOneCancel, WithAMirrorLeftDoesNotTryIt) {
   test::MirrorServer second;
-  second.put(kPath, big);
+  second.put(kWeaponsPath, big);
   auto result = fetch_and_cancel({server.base_url(), second.base_url()});
   ASSERT_FALSE(result.has_value());
   EXPECT_EQ(result.error().to_string(), "cancelled");
@@ -437,7 +451,7 @@ TEST_F(DownloadOneCancel, WithAMirrorLeftDoesNotTryIt) {
 
 TEST_F(DownloadOneCancel, BeforeTheStartTriesNoMirror) {
   cancel.cancel();
-  auto result = fetch(test::entry_for(kPath, big), {server.base_url()});
+  auto result = fetch(test::entry_for(kWeaponsPath, big), {server.base_url()});
   ASSERT_FALSE(result.has_value());
   EXPECT_EQ(result.error().to_string(), "cancelled");
   EXPECT_TRUE(server.requests().empty());

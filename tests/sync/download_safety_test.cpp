@@ -27,8 +27,8 @@ using test::MirrorFile;
 using ::testing::Each;
 using ::testing::HasSubstr;
 
-const std::string kPath = "mods/zenthor/big.iwd";
-const std::string kContent = test::file_content(100);
+const std::string kTargetPath = "mods/zenthor/big.iwd";
+const std::string kTargetContent = test::file_content(100);
 
 bool is_link(const fs::path& path) {
   auto state = platform::link_state(path);
@@ -50,20 +50,20 @@ class DownloadSafety : public test::DownloadFixture {
   fs::path outside() const { return profile.root() / "elsewhere"; }
   fs::path folder() const { return dest / "mods" / "zenthor"; }
 
-  // Runs download_one for kPath while the mirror holds its answer (before its headers, or after
-  // 40 bytes of the body), calls `plant` once the answer is held, then lets it go.
+  // Runs download_one for kTargetPath while the mirror holds its answer (before its headers, or
+  // after 40 bytes of the body), calls `plant` once the answer is held, then lets it go.
   Result<std::string> fetch_while(const std::function<void()>& plant, bool mid_body) {
     if (mid_body) {
-      server.put(
-          kPath,
-          MirrorFile{.content = kContent, .behaviour = MirrorBehaviour::HoldMidBody, .limit = 40});
+      server.put(kTargetPath, MirrorFile{.content = kTargetContent,
+                                         .behaviour = MirrorBehaviour::HoldMidBody,
+                                         .limit = 40});
     } else {
-      server.put(kPath, kContent);
+      server.put(kTargetPath, kTargetContent);
       server.hold_answers();
     }
     std::optional<Result<std::string>> result;
     std::thread download(
-        [&] { result = fetch(test::entry_for(kPath, kContent), {server.base_url()}); });
+        [&] { result = fetch(test::entry_for(kTargetPath, kTargetContent), {server.base_url()}); });
     bool held = server.wait_until_held(1);
     // Mid-body, the mirror has sent its first bytes, but the download may not have opened its
     // `.part` yet: plant only once it has, so the link always replaces the download's own file.
@@ -138,8 +138,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(DownloadSafety, PartialFileThatIsAPipeFailsItsFile) {
   fs::create_directories(folder());
   ASSERT_EQ(::mkfifo((folder() / "big.iwd.part").c_str(), 0644), 0);
-  server.put(kPath, kContent);
-  auto result = fetch(test::entry_for(kPath, kContent), {server.base_url()});
+  server.put(kTargetPath, kTargetContent);
+  auto result = fetch(test::entry_for(kTargetPath, kTargetContent), {server.base_url()});
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().to_string(),
             (folder() / "big.iwd.part").string() + " is not a regular file");
@@ -150,10 +150,10 @@ TEST_F(DownloadSafety, PartialFileThatIsAPipeFailsItsFile) {
 TEST_F(DownloadSafety, PipeAtTheDestinationIsDownloadedOver) {
   fs::create_directories(folder());
   ASSERT_EQ(::mkfifo((folder() / "big.iwd").c_str(), 0644), 0);
-  server.put(kPath, kContent);
-  auto result = fetch(test::entry_for(kPath, kContent), {server.base_url()});
+  server.put(kTargetPath, kTargetContent);
+  auto result = fetch(test::entry_for(kTargetPath, kTargetContent), {server.base_url()});
   ASSERT_TRUE(result) << result.error().to_string();
-  EXPECT_EQ(test::read_file_text(folder() / "big.iwd"), kContent);
+  EXPECT_EQ(test::read_file_text(folder() / "big.iwd"), kTargetContent);
 }
 
 // Resumed bytes that fail the digest are thrown away and the file is fetched once more from
@@ -171,26 +171,26 @@ TEST_P(PoisonedResume, FetchesTheWholeFileAgain) {
   const ResumeCase& c = GetParam();
   if (!c.stale_partial.empty()) test::write_file(folder() / "big.iwd.part", c.stale_partial);
   test::MirrorServer wrong;
-  wrong.put(kPath, MirrorFile{.content = test::file_content(100, 7),
-                              .behaviour = MirrorBehaviour::EndEarly,
-                              .limit = 40});
-  server.put(kPath, kContent);
+  wrong.put(kTargetPath, MirrorFile{.content = test::file_content(100, 7),
+                                    .behaviour = MirrorBehaviour::EndEarly,
+                                    .limit = 40});
+  server.put(kTargetPath, kTargetContent);
   std::vector<std::string> mirrors{server.base_url()};
   if (c.wrong_first_mirror) mirrors.insert(mirrors.begin(), wrong.base_url());
 
-  auto result = fetch(test::entry_for(kPath, kContent), mirrors);
+  auto result = fetch(test::entry_for(kTargetPath, kTargetContent), mirrors);
   ASSERT_TRUE(result) << result.error().to_string();
-  EXPECT_EQ(*result, test::sha256_hex(kContent));
-  EXPECT_EQ(test::read_file_text(folder() / "big.iwd"), kContent);
+  EXPECT_EQ(*result, test::sha256_hex(kTargetContent));
+  EXPECT_EQ(test::read_file_text(folder() / "big.iwd"), kTargetContent);
   EXPECT_FALSE(fs::exists(folder() / "big.iwd.part"));
   // The good mirror was asked to resume, then for the whole file.
-  auto asked = server.requests_for(kPath);
+  auto asked = server.requests_for(kTargetPath);
   ASSERT_EQ(asked.size(), 2u);
   EXPECT_EQ(asked[0].range, "bytes=40-");
   EXPECT_EQ(asked[1].range, std::nullopt);
-  EXPECT_THAT(
-      test::read_file_text(profile.data_dir() / "launcher.log"),
-      HasSubstr("resumed " + kPath + " failed verification, fetching it again from the start"));
+  EXPECT_THAT(test::read_file_text(profile.data_dir() / "launcher.log"),
+              HasSubstr("resumed " + kTargetPath +
+                        " failed verification, fetching it again from the start"));
 }
 
 INSTANTIATE_TEST_SUITE_P(DownloadSafety, PoisonedResume,
@@ -202,22 +202,22 @@ INSTANTIATE_TEST_SUITE_P(DownloadSafety, PoisonedResume,
 // Only once per file: a mirror that keeps sending the wrong file still fails it.
 TEST_F(DownloadSafety, StartingOverHappensOncePerFile) {
   test::write_file(folder() / "big.iwd.part", test::file_content(40, 9));
-  server.put(kPath, test::file_content(100, 5));
-  auto result = fetch(test::entry_for(kPath, kContent), {server.base_url()});
+  server.put(kTargetPath, test::file_content(100, 5));
+  auto result = fetch(test::entry_for(kTargetPath, kTargetContent), {server.base_url()});
   ASSERT_FALSE(result);
   EXPECT_THAT(result.error().to_string(), HasSubstr("does not match the file list"));
-  EXPECT_EQ(server.requests_for(kPath).size(), 2u);
+  EXPECT_EQ(server.requests_for(kTargetPath).size(), 2u);
   EXPECT_FALSE(fs::exists(folder() / "big.iwd.part"));
 }
 
 // One writer per folder: a second run in the same game folder touches nothing and fails each of
 // its files with the reason; the first run is unharmed.
 TEST_F(DownloadSafety, SecondRunInTheSameFolderFailsAtOnce) {
-  server.put(kPath, kContent);
+  server.put(kTargetPath, kTargetContent);
   const std::string other = "mods/zenthor/other.iwd";
   server.put(other, test::file_content(50, 3));
   server.hold_answers();
-  start_download_run(DownloadRequest{.jobs = {test::entry_for(kPath, kContent)},
+  start_download_run(DownloadRequest{.jobs = {test::entry_for(kTargetPath, kTargetContent)},
                                      .mirrors = {server.base_url()},
                                      .dest_dir = dest,
                                      .workers = 1},
@@ -225,7 +225,7 @@ TEST_F(DownloadSafety, SecondRunInTheSameFolderFailsAtOnce) {
   ASSERT_TRUE(server.wait_until_held(1));
 
   auto [sender, receiver] = make_channel<DownloadEvent>();
-  start_download_run(DownloadRequest{.jobs = {test::entry_for(kPath, kContent),
+  start_download_run(DownloadRequest{.jobs = {test::entry_for(kTargetPath, kTargetContent),
                                               test::entry_for(other, test::file_content(50, 3))},
                                      .mirrors = {server.base_url()},
                                      .dest_dir = dest,
@@ -255,7 +255,7 @@ TEST_F(DownloadSafety, SecondRunInTheSameFolderFailsAtOnce) {
     return channel.second.disconnected();
   }));
   EXPECT_EQ(only<DownloadEvent::FileDone>(first).size(), 1u);
-  EXPECT_EQ(test::read_file_text(folder() / "big.iwd"), kContent);
+  EXPECT_EQ(test::read_file_text(folder() / "big.iwd"), kTargetContent);
   EXPECT_FALSE(is_link(folder()));
 }
 

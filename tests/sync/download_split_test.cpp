@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 using ::testing::ElementsAre;
 using ::testing::SizeIs;
 
-const std::string kPath = "mods/zenthor/zz_big.iwd";
+const std::string kSplitPath = "mods/zenthor/zz_big.iwd";
 
 class DownloadSplit : public test::DownloadFixture {
  protected:
@@ -42,7 +42,7 @@ class DownloadSplit : public test::DownloadFixture {
 
   std::vector<std::string> ranges_asked() const {
     std::vector<std::string> ranges;
-    for (const auto& request : server.requests_for(kPath))
+    for (const auto& request : server.requests_for(kSplitPath))
       ranges.push_back(request.range.value_or(""));
     return ranges;
   }
@@ -59,8 +59,8 @@ class DownloadSplit : public test::DownloadFixture {
 };
 
 TEST_F(DownloadSplit, IdleWorkersFetchRangesOfTheFileInFlightAndTheOwnerReportsIt) {
-  server.put(kPath, dribbled(big));
-  FileEntry job = test::entry_for(kPath, big);
+  server.put(kSplitPath, dribbled(big));
+  FileEntry job = test::entry_for(kSplitPath, big);
 
   auto events = run(job, 4);
 
@@ -73,22 +73,22 @@ TEST_F(DownloadSplit, IdleWorkersFetchRangesOfTheFileInFlightAndTheOwnerReportsI
   EXPECT_GE(server.max_concurrent(), 2u);
 
   EXPECT_THAT(only<DownloadEvent::Started>(events),
-              ElementsAre(DownloadEvent::Started{kPath, big.size(), 0}));
+              ElementsAre(DownloadEvent::Started{kSplitPath, big.size(), 0}));
   auto progress = only<DownloadEvent::Progress>(events);
   ASSERT_FALSE(progress.empty());
   for (std::size_t i = 1; i < progress.size(); ++i)
     EXPECT_LE(progress[i - 1].bytes, progress[i].bytes);
   EXPECT_EQ(progress.back().bytes, big.size());
   EXPECT_THAT(only<DownloadEvent::FileDone>(events),
-              ElementsAre(DownloadEvent::FileDone{kPath, job.sha256}));
-  EXPECT_EQ(test::read_file_text(destination(kPath)), big);
-  EXPECT_FALSE(fs::exists(partial(kPath)));
-  EXPECT_FALSE(fs::exists(destination(kPath + ".part.ranges")));
+              ElementsAre(DownloadEvent::FileDone{kSplitPath, job.sha256}));
+  EXPECT_EQ(test::read_file_text(destination(kSplitPath)), big);
+  EXPECT_FALSE(fs::exists(partial(kSplitPath)));
+  EXPECT_FALSE(fs::exists(destination(kSplitPath + ".part.ranges")));
 }
 
 TEST_F(DownloadSplit, AHelperAnsweredWithTheWholeFileGivesItsRangeBack) {
-  server.put(kPath, dribbled(big, test::MirrorBehaviour::IgnoreRange));
-  FileEntry job = test::entry_for(kPath, big);
+  server.put(kSplitPath, dribbled(big, test::MirrorBehaviour::IgnoreRange));
+  FileEntry job = test::entry_for(kSplitPath, big);
 
   auto events = run(job, 3);
 
@@ -97,15 +97,15 @@ TEST_F(DownloadSplit, AHelperAnsweredWithTheWholeFileGivesItsRangeBack) {
   EXPECT_EQ(ranges[0], "");
   EXPECT_THAT(only<DownloadEvent::Started>(events), SizeIs(1));
   EXPECT_THAT(only<DownloadEvent::FileDone>(events),
-              ElementsAre(DownloadEvent::FileDone{kPath, job.sha256}));
-  EXPECT_EQ(test::read_file_text(destination(kPath)), big);
+              ElementsAre(DownloadEvent::FileDone{kSplitPath, job.sha256}));
+  EXPECT_EQ(test::read_file_text(destination(kSplitPath)), big);
 }
 
 TEST_F(DownloadSplit, ASplitFileThatFailsItsDigestIsFetchedOnceMoreFromByteZero) {
   std::string other = big;
   other[other.size() - 10] ^= 1;
-  server.put(kPath, dribbled(other));
-  FileEntry job = test::entry_for(kPath, big);
+  server.put(kSplitPath, dribbled(other));
+  FileEntry job = test::entry_for(kSplitPath, big);
 
   auto events = run(job, 2);
 
@@ -119,16 +119,16 @@ TEST_F(DownloadSplit, ASplitFileThatFailsItsDigestIsFetchedOnceMoreFromByteZero)
     return range.empty() || range.starts_with("bytes=0-");
   });
   EXPECT_EQ(from_byte_zero, 2) << ::testing::PrintToString(ranges);
-  EXPECT_FALSE(fs::exists(partial(kPath)));
-  EXPECT_FALSE(fs::exists(destination(kPath + ".part.ranges")));
+  EXPECT_FALSE(fs::exists(partial(kSplitPath)));
+  EXPECT_FALSE(fs::exists(destination(kSplitPath + ".part.ranges")));
 }
 
 // A record that does not describe the file (a killed write, another version of the launcher) is
 // no reason to trust the partial file: it is fetched from byte 0.
 TEST_F(DownloadSplit, ARecordThatDoesNotFitTheFileRestartsIt) {
   const std::string small = test::file_content(300 * 1024, 9);
-  FileEntry job = test::entry_for(kPath, small);
-  fs::create_directories(destination(kPath).parent_path());
+  FileEntry job = test::entry_for(kSplitPath, small);
+  fs::create_directories(destination(kSplitPath).parent_path());
   struct Case {
     const char* record;
   };
@@ -137,16 +137,16 @@ TEST_F(DownloadSplit, ARecordThatDoesNotFitTheFileRestartsIt) {
                           Case{"zenthor-ranges 1\n100 307200 5\n"},  // does not start at 0
                           Case{"ranges\n"}}) {
     SCOPED_TRACE(bad.record);
-    test::write_file(partial(kPath), std::string(200000, 'x'));
-    test::write_file(destination(kPath + ".part.ranges"), bad.record);
-    fs::remove(destination(kPath));
-    server.put(kPath, small);
+    test::write_file(partial(kSplitPath), std::string(200000, 'x'));
+    test::write_file(destination(kSplitPath + ".part.ranges"), bad.record);
+    fs::remove(destination(kSplitPath));
+    server.put(kSplitPath, small);
     HttpClient client(http);
     auto digest = download_one(context_for({server.base_url()}), client, job);
     ASSERT_TRUE(digest) << digest.error().to_string();
-    EXPECT_EQ(test::read_file_text(destination(kPath)), small);
-    EXPECT_EQ(server.requests_for(kPath).back().range, std::nullopt);
-    EXPECT_FALSE(fs::exists(destination(kPath + ".part.ranges")));
+    EXPECT_EQ(test::read_file_text(destination(kSplitPath)), small);
+    EXPECT_EQ(server.requests_for(kSplitPath).back().range, std::nullopt);
+    EXPECT_FALSE(fs::exists(destination(kSplitPath + ".part.ranges")));
   }
 }
 
