@@ -1,5 +1,5 @@
 #!/bin/sh
-# Runs every fuzz target for a bounded time (under two minutes in all) against its seed corpus.
+# Runs every fuzz target for a bounded time (50 s each, side by side) against its seed corpus.
 # Usage: fuzz/run.sh <build dir>    (a build folder of the `fuzz` preset; configured here with
 #                                    clang 16 when it is not configured yet)
 # Fails when a target finds a crash, a leak or undefined behaviour; prints the runs per target.
@@ -20,20 +20,37 @@ cmake --build "$build_dir" --target $targets
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-status=0
-for target in $targets; do
+# fuzz TARGET: one target's bounded run; its result lands in $work/TARGET.status.
+fuzz() {
+  target=$1
   # New inputs go to a scratch folder; the committed seeds stay as they are.
   mkdir -p "$work/$target"
   if "$build_dir/bin/$target" "$work/$target" "$here/corpus/$target" \
       -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
-      -artifact_prefix="$work/" -print_final_stats=1 >"$work/$target.log" 2>&1; then
+      -artifact_prefix="$work/$target-" -print_final_stats=1 >"$work/$target.log" 2>&1; then
+    echo 0 >"$work/$target.status"
+  else
+    echo 1 >"$work/$target.status"
+  fi
+}
+
+# Each target is one process on one core: they run side by side, each for its full time.
+for target in $targets; do
+  fuzz "$target" &
+done
+wait
+
+status=0
+for target in $targets; do
+  if [ "$(cat "$work/$target.status")" = 0 ]; then
     runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$work/$target.log" | grep -o '[0-9]*$')
     echo "$target: ${runs:-?} runs, no crash"
   else
     status=1
     echo "$target: FAILED"
     tail -n 60 "$work/$target.log"
-    for artifact in "$work"/crash-* "$work"/leak-* "$work"/timeout-* "$work"/oom-*; do
+    for artifact in "$work/$target"-crash-* "$work/$target"-leak-* "$work/$target"-timeout-* \
+        "$work/$target"-oom-*; do
       [ -e "$artifact" ] && echo "reproducer: $(basename "$artifact") ($(wc -c <"$artifact") bytes)" \
         && od -c "$artifact" | head -n 20
     done
