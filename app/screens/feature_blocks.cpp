@@ -185,7 +185,12 @@ void draw_cod4x_missing_block(const LauncherApp& app, std::optional<UiAction>& a
     if (install_pressed) record(Kind::Install);
     ImGui::SameLine();
     ImGui::AlignTextToFramePadding();
-    weak_text("(" + format_size(installer->size) + " from the server's host)");
+    // Appended, not `"(" + std::string`: GCC 12 takes that for an overlapping copy (a false
+    // -Wrestrict) in release builds.
+    std::string note = "(";
+    note += format_size(installer->size);
+    note += " from the server's host)";
+    weak_text(note);
   }
   if (button(std::string("Get it from ") + kCod4xWebSiteHost)) record(Kind::OpenWebSite);
   ImGui::SameLine();

@@ -297,7 +297,11 @@ struct Value<bool> {
 
 template <typename T>
 requires std::unsigned_integral<T> &&(!std::same_as<T, bool>)&&(sizeof(T) <= 8) struct Value<T> {
-  static std::string expected() { return "u" + std::to_string(std::numeric_limits<T>::digits); }
+  static std::string expected() {
+    std::string name = "u";  // not `"u" + std::string`: a false -Wrestrict from GCC 12 -O3
+    name += std::to_string(std::numeric_limits<T>::digits);
+    return name;
+  }
   static Status read_number(T& out, const Number& number) {
     auto value = unsigned_value(number, std::numeric_limits<T>::max(), expected());
     if (!value) return std::unexpected(std::move(value.error()));

@@ -127,8 +127,15 @@ bool SocketAddress::same_ip(const SocketAddress& other) const {
 std::string SocketAddress::to_string() const {
   char text[INET6_ADDRSTRLEN] = {};
   ::inet_ntop(ipv6_ ? AF_INET6 : AF_INET, ip_.data(), text, sizeof text);
-  const std::string port = std::to_string(port_);
-  return ipv6_ ? "[" + std::string(text) + "]:" + port : std::string(text) + ":" + port;
+  // Appended piece by piece: GCC 12's optimiser takes `"[" + std::string` for an overlapping copy
+  // (a false -Wrestrict) in release builds.
+  std::string address;
+  if (ipv6_) address += '[';
+  address += text;
+  if (ipv6_) address += ']';
+  address += ':';
+  address += std::to_string(port_);
+  return address;
 }
 
 SocketAddress SocketAddress::with_port(std::uint16_t port) const {
