@@ -12,10 +12,11 @@ cd "$(dirname "$0")/.."
 stages=("$@")
 ((${#stages[@]})) || stages=(format asan tsan fuzz)
 
+started=$SECONDS
 bash scripts/setup.sh
+echo "== setup: done in $((SECONDS - started)) s"
 
 jobs=$(nproc)
-started=$SECONDS
 
 # The test executables with threads of their own (jobs, workers, pollers, test servers): the
 # ones ThreadSanitizer has something to say about.
