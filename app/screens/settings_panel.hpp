@@ -8,9 +8,8 @@ namespace zenthor {
 
 class LauncherApp;
 
-// The settings side panel's width when fully out, and its narrowest.
+// The settings side panel's width when fully out (it is not resized, so never narrower).
 inline constexpr float kSettingsPanelWidth = 360.0f;
-inline constexpr float kSettingsPanelMinWidth = 320.0f;
 
 // How far the panel is out, 0 (hidden) to 1, after one frame of `seconds` sliding towards
 // `open` from `shown`. A slide takes about a fifth of a second.
