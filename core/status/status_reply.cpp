@@ -12,63 +12,6 @@ namespace zenthor {
 
 namespace {
 
-constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
-
-// How many bytes of a malformed sequence at `at` make up its longest start of a well-formed one
-// (at least 1): that much becomes one U+FFFD, as Unicode recommends.
-std::size_t malformed_length(std::string_view text, std::size_t at) {
-  const auto lead = static_cast<unsigned char>(text[at]);
-  std::size_t follows = 0;
-  unsigned char low = 0x80;
-  unsigned char high = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    follows = 1;
-  } else if (lead == 0xE0) {
-    follows = 2;
-    low = 0xA0;
-  } else if ((lead >= 0xE1 && lead <= 0xEC) || lead == 0xEE || lead == 0xEF) {
-    follows = 2;
-  } else if (lead == 0xED) {
-    follows = 2;
-    high = 0x9F;
-  } else if (lead == 0xF0) {
-    follows = 3;
-    low = 0x90;
-  } else if (lead >= 0xF1 && lead <= 0xF3) {
-    follows = 3;
-  } else if (lead == 0xF4) {
-    follows = 3;
-    high = 0x8F;
-  } else {
-    return 1;
-  }
-  std::size_t length = 1;
-  while (length <= follows && at + length < text.size()) {
-    const auto next = static_cast<unsigned char>(text[at + length]);
-    if (next < low || next > high) break;
-    ++length;
-    low = 0x80;
-    high = 0xBF;
-  }
-  return length;
-}
-
-std::string decode_lossy(std::string_view bytes) {
-  std::string text;
-  text.reserve(bytes.size());
-  std::size_t at = 0;
-  while (at < bytes.size()) {
-    if (auto c = decode_utf8_at(bytes, at)) {
-      text.append(bytes.substr(at, c->length));
-      at += c->length;
-    } else {
-      text.append(kReplacement);
-      at += malformed_length(bytes, at);
-    }
-  }
-  return text;
-}
-
 std::vector<std::string_view> split_lines(std::string_view text) {
   std::vector<std::string_view> lines;
   for (;;) {
@@ -145,7 +88,7 @@ std::string player_name(std::string_view line) {
 }  // namespace
 
 Result<ServerStatus> parse_reply(std::string_view bytes, std::uint32_t ping) {
-  const std::string text = decode_lossy(bytes);
+  const std::string text = replace_invalid_utf8(bytes);
   const std::vector<std::string_view> lines = split_lines(text);
   const std::string_view header = trim_white_space(lines[0]);
   const InfoPairs info(lines.size() > 1 ? lines[1] : std::string_view());
