@@ -7,41 +7,20 @@
 
 #include <gtest/gtest.h>
 
-#include "core/foundation/app_paths.hpp"
 #include "core/manifest/fetch.hpp"
 #include "core/manifest/manifest.hpp"
 #include "tests/support/temp_profile.hpp"
+#include "tests/workflow/host_folder_fixture.hpp"
 
 namespace zenthor::test {
 namespace {
 
 namespace fs = std::filesystem;
 
-class HostListCheck : public ::testing::Test {
+// The list names a digest that is not the file's, as a hand-written list might.
+class HostListCheck : public HostFolderFixture {
  protected:
-  HostListCheck() {
-    write_file(server() / "mods" / "zenthor" / "mod.ff", std::string(1000, 'm'));
-    manifest_.format = 1;
-    manifest_.name = "Host";
-    manifest_.fs_game = "mods/zenthor";
-    manifest_.server = "127.0.0.1:28960";
-    manifest_.mirrors = {server().string()};
-    manifest_.built_at = "2026-12-01T10:20:30Z";
-    manifest_.files = {FileEntry{"mods/zenthor/mod.ff", 1000, std::string(64, 'a'), false}};
-    fs::create_directories(game());
-  }
-
-  fs::path server() const { return profile_.root() / "server"; }
-  fs::path game() const { return profile_.root() / "game"; }
-  fs::path list() const { return profile_.root() / "manifest.json"; }
-
-  CheckMessage check() {
-    return run_check(
-        CheckJob{list().string(), game(), HashCache::load(AppPaths::hash_cache_file())});
-  }
-
-  TempProfile profile_;
-  Manifest manifest_;
+  HostListCheck() { manifest_.files[0].sha256 = std::string(64, 'a'); }
 };
 
 TEST_F(HostListCheck, ABrokenListIsNeverOverwrittenByTheSavedCopy) {

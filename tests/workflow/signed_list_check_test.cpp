@@ -13,31 +13,17 @@
 #include "core/sync/file_hash.hpp"
 #include "core/workflow/check.hpp"
 #include "tests/support/temp_profile.hpp"
+#include "tests/workflow/host_folder_fixture.hpp"
 
 namespace zenthor::test {
 namespace {
 
 namespace fs = std::filesystem;
 
-class SignedListCheck : public ::testing::Test {
+class SignedListCheck : public HostFolderFixture {
  protected:
-  SignedListCheck() {
-    write_file(server() / "mods" / "zenthor" / "mod.ff", std::string(1000, 'm'));
-    manifest_.format = 1;
-    manifest_.name = "Host";
-    manifest_.fs_game = "mods/zenthor";
-    manifest_.server = "127.0.0.1:28960";
-    manifest_.mirrors = {server().string()};
-    manifest_.built_at = "2026-12-01T10:20:30Z";
-    manifest_.files = {FileEntry{"mods/zenthor/mod.ff", 1000,
-                                 *file_sha256(server() / "mods" / "zenthor" / "mod.ff"), false}};
-    fs::create_directories(game());
-    key_ = *generate_list_key();
-  }
+  SignedListCheck() { key_ = *generate_list_key(); }
 
-  fs::path server() const { return profile_.root() / "server"; }
-  fs::path game() const { return profile_.root() / "game"; }
-  fs::path list() const { return profile_.root() / "manifest.json"; }
   fs::path sig() const { return profile_.root() / "manifest.json.sig"; }
 
   // Publishes `manifest` as the host would: the list and its signature by `pem`.
@@ -47,15 +33,9 @@ class SignedListCheck : public ::testing::Test {
     write_file(sig(), *sign_list(pem, bytes) + "\n");
   }
 
-  CheckMessage check(std::optional<std::string> key) {
-    CheckJob job{list().string(), game(), HashCache::load(AppPaths::hash_cache_file())};
-    job.manifest_public_key = std::move(key);
-    return run_check(std::move(job));
-  }
+  using HostFolderFixture::check;
   CheckMessage check() { return check(key_.public_key); }
 
-  TempProfile profile_;
-  Manifest manifest_;
   ListSigningKey key_;
 };
 
