@@ -54,7 +54,40 @@ TEST(DownloadCrashChild, DownloadsUntilKilled) {
   });
 }
 
-class DownloadCrash : public test::DownloadFixture, public ::testing::WithParamInterface<bool> {
+// Starts the child side on a file and, after the kill, the next run at full speed.
+class CrashFixture : public test::DownloadFixture {
+ protected:
+  test::ChildProcess start_child(const FileEntry& job, std::size_t workers) {
+    return test::ChildProcess(
+        {test::self_executable(), std::string("--gtest_filter=") + kChildTest},
+        {{"ZENTHOR_CRASH_MIRROR", server.base_url()},
+         {"ZENTHOR_CRASH_DEST", dest.string()},
+         {"ZENTHOR_CRASH_PATH", job.path},
+         {"ZENTHOR_CRASH_SIZE", std::to_string(job.size)},
+         {"ZENTHOR_CRASH_SHA256", job.sha256},
+         {"ZENTHOR_CRASH_WORKERS", std::to_string(workers)}});
+  }
+
+  // The run after the crash, with `content` now served without pauses; its events.
+  std::vector<DownloadEvent> run_again(const FileEntry& job, const std::string& content,
+                                       std::size_t workers) {
+    server.put(job.path, content);
+    start_download_run(DownloadRequest{.jobs = {job},
+                                       .mirrors = {server.base_url()},
+                                       .dest_dir = dest,
+                                       .workers = workers,
+                                       .http = http},
+                       std::move(channel.first), cancel);
+    std::vector<DownloadEvent> events;
+    EXPECT_TRUE(test::eventually([&] {
+      while (auto event = channel.second.try_recv()) events.push_back(std::move(*event));
+      return channel.second.disconnected();
+    }));
+    return events;
+  }
+};
+
+class DownloadCrash : public CrashFixture, public ::testing::WithParamInterface<bool> {
  protected:
   const std::string big = test::file_content(16 << 20, 11);
 };
@@ -68,12 +101,7 @@ TEST_P(DownloadCrash, KilledMidTransferLeavesTheDestinationAndResumes) {
       test::MirrorFile{.content = big, .chunk = 64 * 1024, .pause = std::chrono::milliseconds(10)});
   FileEntry job = test::entry_for(kBigPath, big);
 
-  test::ChildProcess child({test::self_executable(), std::string("--gtest_filter=") + kChildTest},
-                           {{"ZENTHOR_CRASH_MIRROR", server.base_url()},
-                            {"ZENTHOR_CRASH_DEST", dest.string()},
-                            {"ZENTHOR_CRASH_PATH", job.path},
-                            {"ZENTHOR_CRASH_SIZE", std::to_string(job.size)},
-                            {"ZENTHOR_CRASH_SHA256", job.sha256}});
+  test::ChildProcess child = start_child(job, 1);
   ASSERT_TRUE(test::eventually(
       [&] { return test::size_or_zero(partial(kBigPath)) >= (1u << 20) || !child.running(); }));
   int status = child.kill_and_wait();
@@ -90,18 +118,7 @@ TEST_P(DownloadCrash, KilledMidTransferLeavesTheDestinationAndResumes) {
   }
 
   // The next run, at full speed.
-  server.put(kBigPath, big);
-  start_download_run(DownloadRequest{.jobs = {job},
-                                     .mirrors = {server.base_url()},
-                                     .dest_dir = dest,
-                                     .workers = 1,
-                                     .http = http},
-                     std::move(channel.first), cancel);
-  std::vector<DownloadEvent> events;
-  ASSERT_TRUE(test::eventually([&] {
-    while (auto event = channel.second.try_recv()) events.push_back(std::move(*event));
-    return channel.second.disconnected();
-  }));
+  const std::vector<DownloadEvent> events = run_again(job, big, 1);
 
   auto requests = server.requests_for(kBigPath);
   ASSERT_EQ(requests.size(), 2u);
@@ -125,7 +142,7 @@ std::vector<ByteRange> recorded(const fs::path& folder, const std::string& parti
   return **record;
 }
 
-class DownloadCrashSplit : public test::DownloadFixture {
+class DownloadCrashSplit : public CrashFixture {
  protected:
   const std::string big = test::file_content(16 << 20, 12);
 };
@@ -138,13 +155,7 @@ TEST_F(DownloadCrashSplit, KilledMidSplitFileResumesEachRange) {
   const fs::path folder = destination(kBigPath).parent_path();
   const std::string partial_name = partial(kBigPath).filename().string();
 
-  test::ChildProcess child({test::self_executable(), std::string("--gtest_filter=") + kChildTest},
-                           {{"ZENTHOR_CRASH_MIRROR", server.base_url()},
-                            {"ZENTHOR_CRASH_DEST", dest.string()},
-                            {"ZENTHOR_CRASH_PATH", job.path},
-                            {"ZENTHOR_CRASH_SIZE", std::to_string(job.size)},
-                            {"ZENTHOR_CRASH_SHA256", job.sha256},
-                            {"ZENTHOR_CRASH_WORKERS", "2"}});
+  test::ChildProcess child = start_child(job, 2);
   // Killed once the record shows bytes in more than one range.
   ASSERT_TRUE(test::eventually([&] {
     auto ranges = recorded(folder, partial_name, big.size());
@@ -169,18 +180,7 @@ TEST_F(DownloadCrashSplit, KilledMidSplitFileResumesEachRange) {
 
   // The next run, at full speed: each incomplete range resumed where the record says.
   const std::size_t asked_before = server.requests_for(kBigPath).size();
-  server.put(kBigPath, big);
-  start_download_run(DownloadRequest{.jobs = {job},
-                                     .mirrors = {server.base_url()},
-                                     .dest_dir = dest,
-                                     .workers = 2,
-                                     .http = http},
-                     std::move(channel.first), cancel);
-  std::vector<DownloadEvent> events;
-  ASSERT_TRUE(test::eventually([&] {
-    while (auto event = channel.second.try_recv()) events.push_back(std::move(*event));
-    return channel.second.disconnected();
-  }));
+  const std::vector<DownloadEvent> events = run_again(job, big, 2);
 
   auto requests = server.requests_for(kBigPath);
   std::vector<std::string> resumed_at;
