@@ -8,6 +8,7 @@
 
 #include "core/maintenance/backup_copy.hpp"
 #include "core/maintenance/backup_readme.hpp"
+#include "core/sync/writer_lock.hpp"
 #include "tests/support/temp_profile.hpp"
 
 namespace fs = std::filesystem;
@@ -184,6 +185,16 @@ TEST_F(BackupJob, InvalidFoldersCreateNothing) {
             "the backup folder is inside the game folder");
   EXPECT_FALSE(fs::exists(inside));
   EXPECT_FALSE(rx.try_recv().has_value());
+}
+
+// A download holds the game folder's writer lock: the backup waits for nothing and copies nothing.
+TEST_F(BackupJob, ADownloadHoldingTheGameFolderStopsTheBackup) {
+  auto held = lock_for_writing(game());
+  ASSERT_TRUE(held.has_value()) << held.error().to_string();
+  const auto events = run();
+  EXPECT_EQ(failure(events), "another launcher is updating " + game().string());
+  EXPECT_FALSE(fs::exists(backup() / "iw3mp.exe"));
+  EXPECT_FALSE(fs::exists(backup() / "BACKUP-README.txt"));
 }
 
 TEST(BackupReadme, NineLinesWithTheSizeInGigabytes) {
