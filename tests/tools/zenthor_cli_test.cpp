@@ -24,6 +24,7 @@
 
 #include "core/foundation/app_paths.hpp"
 #include "core/foundation/formatting.hpp"
+#include "core/sync/writer_lock.hpp"
 #include "tests/support/mirror_server.hpp"
 #include "tests/support/stand_in_game.hpp"
 #include "tests/support/temp_profile.hpp"
@@ -339,6 +340,16 @@ TEST_F(ZenthorCli, FailuresEndWithStatusOneAndTheWholeMessage) {
   EXPECT_EQ(linked.exit_code, 1);
   EXPECT_EQ(linked.err, "Could not check your files: download destination contains a link: " +
                             (game() / "mods").string() + "\n");
+
+  // Another writer (the window's download, say) holds the game folder: every file fails with why.
+  fs::remove(game() / "mods");
+  auto held = lock_for_writing(game());
+  ASSERT_TRUE(held.has_value()) << held.error().to_string();
+  const CliResult locked = run(with({"sync"}, game_args(base + "/manifest.json")));
+  EXPECT_EQ(locked.exit_code, 1);
+  EXPECT_NE(locked.err.find("another launcher is updating " + game().string()), std::string::npos)
+      << locked.err;
+  EXPECT_FALSE(fs::exists(game() / "mods" / "zenthor" / "z_mod.iwd"));
 }
 
 TEST_F(ZenthorCli, BuildManifestRefusesBadFilesAndWritesNothing) {
