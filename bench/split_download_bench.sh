@@ -6,7 +6,8 @@
 #             with 6 workers against `aria2c -j 1 -x 6 -s 6 -k 1M` (the same six connections),
 #             and against the floor: total bytes / (6 x the measured speed of one connection).
 #   uncapped: 64 files of 8 MiB and one of 512 MiB; our run with 6 workers against unverified
-#             `curl -Z --parallel-max 6`.
+#             `curl -Z --parallel-max 6`, and against the same followed by `sync` (our files are
+#             flushed to the disk before they are renamed into place; curl's are not).
 #
 # Each round runs every tool once, side by side; the figures are medians over the rounds. Our
 # run verifies size and SHA-256 of every file and flushes it before renaming it into place.
@@ -161,8 +162,15 @@ for round in $(seq 1 "$rounds"); do
   read -r wall rss < <(cd "$work/out" && measure "$work/curl.time" curl -sS -Z --parallel-max 6 \
     --create-dirs $(awk -v m="$mirror" '{print "-o " $1 " " m "/" $1}' "$list"))
   record curl "$wall" "$rss"
+  # The same, made durable as ours is (each file is flushed before its rename): curl, then sync.
+  rm -rf "$work/out"; mkdir -p "$work/out"
+  read -r wall rss < <(cd "$work/out" && measure "$work/curl-sync.time" bash -c \
+    'curl -sS -Z --parallel-max 6 --create-dirs "$@" && sync -f .' curl-sync \
+    $(awk -v m="$mirror" '{print "-o " $1 " " m "/" $1}' "$list"))
+  record curl+sync "$wall" "$rss"
 done
 free_ours=$(median_of zenthor 2); free_curl=$(median_of curl 2); free_rss=$(median_of zenthor 3)
+free_synced=$(median_of curl+sync 2)
 free_before=$([[ -n $before ]] && median_of before 2 || echo 0)
 
 echo "== medians (scale 1/$scale)"
@@ -171,6 +179,8 @@ printf "capped:   zenthor %.2f s, aria2 %.2f s, floor %.2f s: %.3f x aria2 (goal
 [[ -n $before ]] && printf "          before %.2f s: %.3f x aria2\n" "$capped_before" "$(echo "$capped_before / $capped_aria" | bc -l)"
 printf "uncapped: zenthor %.2f s, curl %.2f s: %.3f x curl (goal <= 1.2)\n" \
   "$free_ours" "$free_curl" "$(echo "$free_ours / $free_curl" | bc -l)"
+printf "          curl then sync %.2f s: %.3f x curl+sync\n" \
+  "$free_synced" "$(echo "$free_ours / $free_synced" | bc -l)"
 [[ -n $before ]] && printf "          before %.2f s: %.3f x curl\n" "$free_before" "$(echo "$free_before / $free_curl" | bc -l)"
 printf "peak memory: capped %.1f MiB, uncapped %.1f MiB (goal <= 64)\n" \
   "$(echo "$capped_rss / 1024" | bc -l)" "$(echo "$free_rss / 1024" | bc -l)"

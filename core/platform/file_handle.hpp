@@ -44,6 +44,10 @@ class FileHandle {
   std::error_code write_all_at(std::uint64_t offset, std::string_view bytes);
   // Flushes the written data to the disk.
   std::error_code sync();
+  // Asks the system to start writing the file's changed data to the disk now, without waiting:
+  // a large file written this way is mostly on the disk by the time sync() is called, instead
+  // of all of it waiting for that call. Best effort; nothing is reported.
+  void start_writeback();
   // Metadata of the open file itself (whatever name it has now).
   std::expected<FileStatus, std::error_code> status() const;
 

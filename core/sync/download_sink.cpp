@@ -6,6 +6,9 @@ namespace zenthor {
 namespace {
 
 constexpr std::chrono::milliseconds kProgressInterval{150};
+// How much is written before the system is asked to start putting it on the disk, so that the
+// flush before the rename finds little left to write.
+constexpr std::uint64_t kWritebackStep = 8u << 20;
 
 bool ends_the_job(const std::error_code& code) {
   return platform::is_link_refused(code) || platform::is_not_regular_file(code);
@@ -93,6 +96,11 @@ Status DownloadSink::accept(std::string_view block) {
   } else {
     if (auto ec = file_->write_all_at(count_, block)) return fail(Error::system(ec));
     count_ += block.size();
+  }
+  written_since_writeback_ += block.size();
+  if (written_since_writeback_ >= kWritebackStep) {
+    file_->start_writeback();
+    written_since_writeback_ = 0;
   }
   if (count_ > job_.size) {
     return fail(job_.path +

@@ -83,6 +83,7 @@ class DownloadSink {
   bool range_taken_ = false;
   bool resumed_ = false;
   std::uint64_t count_ = 0;
+  std::uint64_t written_since_writeback_ = 0;
   std::chrono::steady_clock::time_point last_progress_;
 };
 

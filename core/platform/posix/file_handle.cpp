@@ -78,6 +78,11 @@ std::error_code FileHandle::sync() {
   return {};
 }
 
+void FileHandle::start_writeback() {
+  // The whole file (length 0: to its end); pages already on their way are not waited for.
+  (void)::sync_file_range(native_->fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
 std::expected<FileStatus, std::error_code> FileHandle::status() const {
   struct stat st;
   if (::fstat(native_->fd, &st) != 0) return std::unexpected(errno_code());
