@@ -1,8 +1,13 @@
 #include "core/platform/process_info.hpp"
 
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+
+#ifdef _WIN32
+#include <process.h>
+#define getpid _getpid
+#else
+#include <unistd.h>
+#endif
 
 #include "core/platform/environment.hpp"
 #include "tests/support/temp_profile.hpp"
@@ -14,7 +19,7 @@ TEST(ProcessInfo, ExecutablePathIsThisTestProgram) {
   auto exe = executable_path();
   ASSERT_TRUE(exe.has_value());
   EXPECT_TRUE(exe->is_absolute());
-  EXPECT_EQ(exe->filename(), "platform_tests");
+  EXPECT_EQ(exe->stem(), "platform_tests");
   EXPECT_EQ(current_pid(), static_cast<unsigned long>(::getpid()));
 }
 
