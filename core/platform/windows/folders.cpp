@@ -1,6 +1,5 @@
 #include "core/platform/folders.hpp"
 
-#include <knownfolders.h>
 #include <shlobj.h>
 #include <windows.h>
 

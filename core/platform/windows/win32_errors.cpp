@@ -1,7 +1,8 @@
 #include "core/platform/windows/win32_errors.hpp"
 
-#include <windows.h>
 #include <winternl.h>
+
+#include <winsock2.h>
 
 namespace zenthor::platform {
 
@@ -44,7 +45,18 @@ std::error_code win32_error(unsigned long code) {
       return std::make_error_code(std::errc::not_supported);
     case ERROR_TIMEOUT:
     case WAIT_TIMEOUT:
+    case WSAETIMEDOUT:
       return std::make_error_code(std::errc::timed_out);
+    case WSAEADDRINUSE:
+      return std::make_error_code(std::errc::address_in_use);
+    case WSAEADDRNOTAVAIL:
+      return std::make_error_code(std::errc::address_not_available);
+    case WSAEAFNOSUPPORT:
+      return std::make_error_code(std::errc::address_family_not_supported);
+    case WSAECONNREFUSED:
+      return std::make_error_code(std::errc::connection_refused);
+    case WSAENETUNREACH:
+      return std::make_error_code(std::errc::network_unreachable);
     default:
       return {static_cast<int>(code), std::system_category()};
   }
