@@ -51,7 +51,7 @@ TEST(Process, ArgumentsWorkingFolderAndExitCodeArriveExactly) {
   const fs::path game = dir.path() / "game folder";
   test::install_stand_in_game(game, ending_with(7));
   const std::vector<std::string> args = {
-      "+connect",  "127.0.0.1:28960", "Player Name", "",         "say \"hi\"",
+      "+connect",    "127.0.0.1:28960",      "Player Name",       "",          "say \"hi\"",
       "C:\\Games\\", "back\\\\slash\"quote", "\\\\server\\share", "tab\there", "ÄИ✓"};
   auto child = start_process(spec_of(game / "iw3mp.exe", args, game));
   ASSERT_TRUE(child) << child.error().message();

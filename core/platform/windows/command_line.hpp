@@ -11,7 +11,6 @@ namespace zenthor::platform {
 
 // `program` as the first word (quoted when it holds a space or tab; a Windows path has no
 // quote), then each argument quoted as needed.
-std::wstring windows_command_line(std::wstring_view program,
-                                  const std::vector<std::wstring>& args);
+std::wstring windows_command_line(std::wstring_view program, const std::vector<std::wstring>& args);
 
 }  // namespace zenthor::platform

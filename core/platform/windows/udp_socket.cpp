@@ -43,7 +43,9 @@ class ResolverCategory final : public std::error_category {
   }
 };
 
-std::error_code last_error() { return win32_error(static_cast<unsigned long>(::WSAGetLastError())); }
+std::error_code last_error() {
+  return win32_error(static_cast<unsigned long>(::WSAGetLastError()));
+}
 
 std::error_code text_error(AddressTextError error) {
   return {static_cast<int>(error), resolver_category()};
@@ -188,8 +190,8 @@ std::expected<void, std::error_code> UdpSocket::set_receive_timeout(
   if (ms < 1) ms = 1;
   // Winsock takes the time-out as a DWORD of milliseconds.
   const DWORD limit = static_cast<DWORD>(std::min<long long>(ms, 0x7fffffff));
-  if (::setsockopt(native_->socket, SOL_SOCKET, SO_RCVTIMEO,
-                   reinterpret_cast<const char*>(&limit), sizeof limit) != 0) {
+  if (::setsockopt(native_->socket, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&limit),
+                   sizeof limit) != 0) {
     return std::unexpected(last_error());
   }
   return {};
@@ -220,7 +222,8 @@ std::expected<UdpSocket::Datagram, std::error_code> UdpSocket::receive_from(
     const int error = ::WSAGetLastError();
     if (error == WSAETIMEDOUT) return std::unexpected(std::make_error_code(std::errc::timed_out));
     // A datagram longer than the buffer: Winsock fills the buffer and reports the cut.
-    if (error != WSAEMSGSIZE) return std::unexpected(win32_error(static_cast<unsigned long>(error)));
+    if (error != WSAEMSGSIZE)
+      return std::unexpected(win32_error(static_cast<unsigned long>(error)));
     received = static_cast<std::size_t>(size);
   }
   auto sender = from_raw(reinterpret_cast<const sockaddr*>(&storage));
