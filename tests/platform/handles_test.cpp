@@ -8,11 +8,7 @@
 #include <gtest/gtest.h>
 
 #ifndef _WIN32
-#include <unistd.h>
-
 #include <sys/stat.h>
-
-#include "tests/support/child_process.hpp"
 #endif
 
 #include "core/platform/empty_file.hpp"
@@ -21,6 +17,7 @@
 #include "core/platform/folder_lock.hpp"
 #include "core/platform/handle_errors.hpp"
 #include "core/platform/links.hpp"
+#include "tests/support/child_process.hpp"
 #include "tests/support/folder_link.hpp"
 #include "tests/support/system.hpp"
 #include "tests/support/temp_profile.hpp"
@@ -217,7 +214,6 @@ TEST(FolderLockChild, HoldsUntilKilled) {
   for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
 }
 
-#ifndef _WIN32
 // Polls `condition` until it holds or a generous bound for a loaded machine passes.
 bool eventually(const std::function<bool()>& condition) {
   auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -227,12 +223,8 @@ bool eventually(const std::function<bool()>& condition) {
   }
   return true;
 }
-#endif
 
 TEST(FolderLocks, DiesWithItsProcess) {
-#ifdef _WIN32
-  GTEST_SKIP() << "Linux only for now: the tests' child-process helper is POSIX";
-#else
   TempDir dir;
   test::ChildProcess child(
       {test::self_executable(), std::string("--gtest_filter=") + kLockChildTest},
@@ -246,7 +238,6 @@ TEST(FolderLocks, DiesWithItsProcess) {
   child.kill_and_wait();
   auto after = try_lock_folder(dir.path());
   EXPECT_TRUE(after) << after.error().message();
-#endif
 }
 
 }  // namespace

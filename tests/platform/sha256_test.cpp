@@ -37,7 +37,8 @@ std::string digest_of(const std::string& bytes, std::size_t step = 0) {
   if (!digest) return "";
   const auto all = std::as_bytes(std::span(bytes.data(), bytes.size()));
   for (std::size_t at = 0; at < all.size(); at += step ? step : all.size()) {
-    EXPECT_TRUE(digest->update(all.subspan(at, std::min(all.size() - at, step ? step : all.size()))));
+    EXPECT_TRUE(
+        digest->update(all.subspan(at, std::min(all.size() - at, step ? step : all.size()))));
   }
   auto finished = digest->finish();
   EXPECT_TRUE(finished) << finished.error();

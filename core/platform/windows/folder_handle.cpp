@@ -34,6 +34,7 @@ std::expected<bool, std::error_code> opened_a_link(HANDLE folder, std::string_vi
   auto reparse = is_reparse_point(handle);
   if (!reparse) return std::unexpected(reparse.error());
   if (*reparse) return true;
+  if (!opens_may_follow_links()) return false;
   auto itself = is_entry_itself(folder, name, handle);
   if (!itself) return std::unexpected(itself.error());
   return !*itself;

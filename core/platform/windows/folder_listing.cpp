@@ -12,9 +12,10 @@ namespace {
 
 ItemKind kind_of(const WIN32_FIND_DATAW& found) {
   // Only a name surrogate (symbolic link, junction) is a link; another reparse point (a cloud
-  // placeholder, a deduplicated file) is the file or folder it stands for.
+  // placeholder, a deduplicated file) is the file or folder it stands for. A reparse point whose
+  // tag the listing leaves out (Wine gives none) is taken for a link: it is never followed.
   if ((found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
-      IsReparseTagNameSurrogate(found.dwReserved0)) {
+      (found.dwReserved0 == 0 || IsReparseTagNameSurrogate(found.dwReserved0))) {
     return ItemKind::Link;
   }
   if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return ItemKind::Folder;

@@ -34,9 +34,11 @@ std::expected<FolderLock, std::error_code> try_lock_folder(const std::filesystem
   auto status = status_of_handle(*file);
   if (!status) return std::unexpected(status.error());
   if (status->kind == FileKind::Link) return std::unexpected(link_refused());
-  auto itself = is_entry_itself(opened->native().handle, kFolderLockFileName, *file);
-  if (!itself) return std::unexpected(itself.error());
-  if (!*itself) return std::unexpected(link_refused());  // Wine followed a link
+  if (opens_may_follow_links()) {
+    auto itself = is_entry_itself(opened->native().handle, kFolderLockFileName, *file);
+    if (!itself) return std::unexpected(itself.error());
+    if (!*itself) return std::unexpected(link_refused());  // Wine followed a link
+  }
   return FolderLock(FileHandle(std::move(native)));
 }
 

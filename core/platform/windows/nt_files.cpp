@@ -96,4 +96,10 @@ std::expected<bool, std::error_code> is_entry_itself(HANDLE folder, std::string_
   return static_cast<std::uint64_t>(entry->FileId.QuadPart) == opened_id;
 }
 
+bool opens_may_follow_links() {
+  static const bool under_wine =
+      ::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+  return under_wine;
+}
+
 }  // namespace zenthor::platform

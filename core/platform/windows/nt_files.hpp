@@ -35,4 +35,8 @@ std::expected<HANDLE, std::error_code> open_relative(HANDLE folder, std::string_
 std::expected<bool, std::error_code> is_entry_itself(HANDLE folder, std::string_view name,
                                                      HANDLE handle);
 
+// Whether opens may follow a link they were told to open as itself: under Wine (its ntdll names
+// its version), not on Windows. Only then is is_entry_itself worth its two extra calls.
+bool opens_may_follow_links();
+
 }  // namespace zenthor::platform

@@ -61,8 +61,8 @@ Sha256::~Sha256() = default;
 bool Sha256::update(std::span<const std::byte> bytes) {
   // The call takes a ULONG count: larger spans go in steps.
   while (!bytes.empty()) {
-    const auto step = static_cast<ULONG>(
-        std::min<std::size_t>(bytes.size(), std::numeric_limits<ULONG>::max()));
+    const auto step =
+        static_cast<ULONG>(std::min<std::size_t>(bytes.size(), std::numeric_limits<ULONG>::max()));
     auto* data = reinterpret_cast<PUCHAR>(const_cast<std::byte*>(bytes.data()));
     if (!BCRYPT_SUCCESS(::BCryptHashData(native_->hash, data, step, 0))) return false;
     bytes = bytes.subspan(step);
