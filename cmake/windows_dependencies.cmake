@@ -18,10 +18,13 @@ add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED)
 target_include_directories(nlohmann_json::nlohmann_json SYSTEM INTERFACE ${debian_headers})
 add_library(CLI11::CLI11 INTERFACE IMPORTED)
 target_include_directories(CLI11::CLI11 SYSTEM INTERFACE ${debian_headers})
-# Debian ships fmt as a Linux library; its header-only form is the same code.
-add_library(fmt::fmt INTERFACE IMPORTED)
-target_include_directories(fmt::fmt SYSTEM INTERFACE ${debian_headers})
-target_compile_definitions(fmt::fmt INTERFACE FMT_HEADER_ONLY)
+# Debian ships fmt as a Linux library; its header-only form is the same code, and the one the
+# shipped programs use on Linux too.
+add_library(fmt::fmt-header-only INTERFACE IMPORTED)
+target_include_directories(fmt::fmt-header-only SYSTEM INTERFACE ${debian_headers})
+target_compile_definitions(fmt::fmt-header-only INTERFACE FMT_HEADER_ONLY)
+add_library(zenthor_fmt INTERFACE)
+target_link_libraries(zenthor_fmt INTERFACE fmt::fmt-header-only)
 
 if(ZENTHOR_BUILD_TESTS)
   set(googletest_sources /usr/src/googletest)

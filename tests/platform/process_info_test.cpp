@@ -4,7 +4,6 @@
 
 #ifdef _WIN32
 #include <process.h>
-#define getpid _getpid
 #else
 #include <unistd.h>
 #endif
@@ -15,12 +14,21 @@
 namespace zenthor::platform {
 namespace {
 
+// The C runtime's own process id, to check the platform's against.
+unsigned long runtime_pid() {
+#ifdef _WIN32
+  return static_cast<unsigned long>(::_getpid());
+#else
+  return static_cast<unsigned long>(::getpid());
+#endif
+}
+
 TEST(ProcessInfo, ExecutablePathIsThisTestProgram) {
   auto exe = executable_path();
   ASSERT_TRUE(exe.has_value());
   EXPECT_TRUE(exe->is_absolute());
   EXPECT_EQ(exe->stem(), "platform_tests");
-  EXPECT_EQ(current_pid(), static_cast<unsigned long>(::getpid()));
+  EXPECT_EQ(current_pid(), runtime_pid());
 }
 
 TEST(Environment, SetUnsetAndEmpty) {

@@ -40,12 +40,13 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv,
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};
   const BOOL started =
-      ::CreateProcessW(platform::path_from_utf8(argv.at(0)).c_str(), line.data(), nullptr,
-                       nullptr, FALSE, 0, nullptr, nullptr, &startup, &process);
+      ::CreateProcessW(platform::path_from_utf8(argv.at(0)).c_str(), line.data(), nullptr, nullptr,
+                       FALSE, 0, nullptr, nullptr, &startup, &process);
   for (const auto& [name, value] : saved) {
     ::SetEnvironmentVariableW(name.c_str(), value ? value->c_str() : nullptr);
   }
-  if (!started) throw std::runtime_error("CreateProcess failed: " + std::to_string(::GetLastError()));
+  if (!started)
+    throw std::runtime_error("CreateProcess failed: " + std::to_string(::GetLastError()));
   ::CloseHandle(process.hThread);
   pid_ = static_cast<long>(process.dwProcessId);
   handle_ = process.hProcess;

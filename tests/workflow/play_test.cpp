@@ -15,7 +15,7 @@ TEST(ServerAddress, ABlankOverrideGivesTheListsServer) {
       {std::nullopt, "list.example:28960"},
       {"", "list.example:28960"},
       {" \t\n", "list.example:28960"},
-      {"\xc2\xa0", "list.example:28960"},                  // U+00A0 no-break space
+      {"\xc2\xa0", "list.example:28960"},                   // U+00A0 no-break space
       {"\xe3\x80\x80 \xe2\x80\x83", "list.example:28960"},  // U+3000, U+2003
       {"10.0.0.5:28961", "10.0.0.5:28961"},
       {" 10.0.0.5:28961 ", " 10.0.0.5:28961 "},

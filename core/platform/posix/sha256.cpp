@@ -5,8 +5,8 @@
 #include "core/platform/shared_library.hpp"
 
 namespace zenthor::platform {
-namespace {
 
+// libcrypto's digest functions (outside the anonymous namespace: NativeDigest holds them).
 struct EvpDigest {
   decltype(&EVP_MD_CTX_new) context_new = nullptr;
   decltype(&EVP_MD_CTX_free) context_free = nullptr;
@@ -15,6 +15,8 @@ struct EvpDigest {
   decltype(&EVP_DigestUpdate) update = nullptr;
   decltype(&EVP_DigestFinal_ex) final = nullptr;
 };
+
+namespace {
 
 // libcrypto's digest functions, bound once per process; the same error every time after a
 // failure.

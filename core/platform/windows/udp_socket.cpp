@@ -110,8 +110,14 @@ std::optional<SocketAddress> from_raw(const sockaddr* raw) {
 std::string SocketAddress::to_string() const {
   char text[INET6_ADDRSTRLEN] = {};
   ::inet_ntop(ipv6_ ? AF_INET6 : AF_INET, ip_.data(), text, sizeof text);
-  const std::string port = std::to_string(port_);
-  return ipv6_ ? "[" + std::string(text) + "]:" + port : std::string(text) + ":" + port;
+  // Appended piece by piece, as on Linux (GCC 12 warns of an overlapping copy otherwise).
+  std::string address;
+  if (ipv6_) address += '[';
+  address += text;
+  if (ipv6_) address += ']';
+  address += ':';
+  address += std::to_string(port_);
+  return address;
 }
 
 const std::error_category& resolver_category() {
