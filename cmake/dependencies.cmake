@@ -1,4 +1,10 @@
 # Every dependency comes from a Debian package (scripts/setup.sh installs them).
+# The Windows cross-build takes its own (cmake/windows_dependencies.cmake).
+if(WIN32)
+  include(${CMAKE_CURRENT_LIST_DIR}/windows_dependencies.cmake)
+  return()
+endif()
+
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
 find_package(CURL REQUIRED)

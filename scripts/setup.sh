@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs every Debian package the build, the tests and the benchmarks need; with --packaging
-# also what scripts/package-linux.sh needs to make and check the Debian package.
+# also what scripts/package-linux.sh needs to make and check the Debian package, and with
+# --windows what the Windows cross-build and its tests under Wine need.
 # Safe to run again: it only calls apt-get when something is missing.
 set -euo pipefail
 
@@ -17,10 +18,20 @@ packages=(
   # benchmarks and their peers
   libbenchmark-dev hyperfine nginx-light aria2 curl rsync strace
 )
-if [[ "${1:-}" == "--packaging" ]]; then
-  # the manual page, the package and its checks
-  packages+=(help2man dpkg-dev fakeroot desktop-file-utils appstream lintian man-db)
-fi
+for option in "$@"; do
+  case "$option" in
+    --packaging)
+      # the manual page, the package and its checks
+      packages+=(help2man dpkg-dev fakeroot desktop-file-utils appstream lintian man-db)
+      ;;
+    --windows)
+      # the MinGW-w64 compiler with POSIX threads, Wine to run its programs, and GoogleTest's
+      # sources to build it for Windows
+      packages+=(g++-mingw-w64-x86-64-posix wine64 googletest)
+      ;;
+    *) echo "setup: unknown option $option (--packaging, --windows)" >&2; exit 2 ;;
+  esac
+done
 
 # One dpkg-query for the whole list keeps the no-op run quick.
 declare -A installed=()

@@ -4,8 +4,10 @@
 # fuzzers for a bounded time. Builds treat warnings as errors. Stops at the first failing stage.
 #
 #   bash scripts/test.sh             all stages
-#   bash scripts/test.sh asan tsan   only the named stages (format, debug, asan, tsan, fuzz);
-#                                    debug runs the whole suite without sanitizers
+#   bash scripts/test.sh asan tsan   only the named stages (format, debug, asan, tsan, fuzz,
+#                                    windows); debug runs the whole suite without sanitizers,
+#                                    windows cross-builds the libraries ported to Windows so far
+#                                    and runs their tests under Wine (not a default stage yet)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -57,7 +59,11 @@ for stage in "${stages[@]}"; do
       cmake --preset fuzz -DZENTHOR_WERROR=ON >/dev/null
       bash fuzz/run.sh build/fuzz
       ;;
-    *) echo "test: unknown stage $stage (format, debug, asan, tsan, fuzz)" >&2; exit 2 ;;
+    windows)
+      bash scripts/setup.sh --windows
+      run_suite windows
+      ;;
+    *) echo "test: unknown stage $stage (format, debug, asan, tsan, fuzz, windows)" >&2; exit 2 ;;
   esac
   echo "== $stage: done in $((SECONDS - stage_start)) s"
 done

@@ -2,6 +2,7 @@
 
 #include "core/platform/files.hpp"
 #include "core/platform/folder_handle.hpp"
+#include "core/platform/path_text.hpp"
 
 namespace zenthor {
 
@@ -25,24 +26,26 @@ Status write_through_sibling(const fs::path& path, std::string_view bytes,
   std::error_code resolve_error;
   fs::path resolved = fs::weakly_canonical(named, resolve_error);
   auto folder = platform::FolderHandle::open(resolve_error ? named : resolved);
-  if (!folder) return fail(Error::system(folder.error()).context("write " + tmp.string()));
-  const std::string tmp_name = tmp.filename().string();
+  if (!folder)
+    return fail(Error::system(folder.error()).context("write " + platform::path_to_utf8(tmp)));
+  const std::string tmp_name = platform::path_to_utf8(tmp.filename());
   // A temporary file (or link) left by a failed run goes first; the new one is created
   // exclusively, so it can be nothing but this write's own file.
   if (auto removed = folder->remove_file(tmp_name);
       removed && removed != std::errc::no_such_file_or_directory) {
-    return fail(Error::system(removed).context("write " + tmp.string()));
+    return fail(Error::system(removed).context("write " + platform::path_to_utf8(tmp)));
   }
   auto file = folder->open_file(tmp_name, create);
-  if (!file) return fail(Error::system(file.error()).context("write " + tmp.string()));
+  if (!file)
+    return fail(Error::system(file.error()).context("write " + platform::path_to_utf8(tmp)));
   std::error_code written = file->write_all(bytes);
   if (!written) written = file->sync();
   if (written) {
     folder->remove_file(tmp_name);
-    return fail(Error::system(written).context("write " + tmp.string()));
+    return fail(Error::system(written).context("write " + platform::path_to_utf8(tmp)));
   }
-  if (auto ec = folder->rename(tmp_name, *folder, path.filename().string())) {
-    return fail(Error::system(ec).context("rename to " + path.string()));
+  if (auto ec = folder->rename(tmp_name, *folder, platform::path_to_utf8(path.filename()))) {
+    return fail(Error::system(ec).context("rename to " + platform::path_to_utf8(path)));
   }
   return {};
 }
@@ -60,7 +63,7 @@ Status write_atomic_private(const fs::path& path, std::string_view bytes) {
 Result<std::string> read_file(const fs::path& path) {
   std::string bytes;
   if (auto ec = platform::read_whole_file(path, bytes)) {
-    return fail(Error::system(ec).context("read " + path.string()));
+    return fail(Error::system(ec).context("read " + platform::path_to_utf8(path)));
   }
   return bytes;
 }
@@ -68,7 +71,7 @@ Result<std::string> read_file(const fs::path& path) {
 Status create_folders(const fs::path& folder) {
   std::error_code ec;
   fs::create_directories(folder, ec);
-  if (ec) return fail(Error::system(ec).context("create " + folder.string()));
+  if (ec) return fail(Error::system(ec).context("create " + platform::path_to_utf8(folder)));
   return {};
 }
 

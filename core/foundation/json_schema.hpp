@@ -33,6 +33,7 @@
 #include "core/foundation/error.hpp"
 #include "core/foundation/json_reader.hpp"
 #include "core/foundation/json_writer.hpp"
+#include "core/platform/path_text.hpp"
 
 namespace zenthor::json {
 
@@ -330,10 +331,12 @@ template <>
 struct Value<std::filesystem::path> {
   static std::string expected() { return "a string"; }
   static Status read_string(std::filesystem::path& out, std::string_view text) {
-    out = std::filesystem::path(text);
+    out = platform::path_from_utf8(text);
     return {};
   }
-  static void write(Writer& w, const std::filesystem::path& value) { w.string(value.string()); }
+  static void write(Writer& w, const std::filesystem::path& value) {
+    w.string(platform::path_to_utf8(value));
+  }
 };
 
 template <Json T>

@@ -10,6 +10,7 @@
 #include "core/foundation/file_io.hpp"
 #include "core/foundation/json_schema.hpp"
 #include "core/foundation/unicode_text.hpp"
+#include "core/platform/path_text.hpp"
 
 namespace zenthor {
 
@@ -108,13 +109,13 @@ std::string Settings::to_json() const {
 Status Settings::save() const {
   const auto path = AppPaths::settings_file();
   if (auto created = create_folders(path.parent_path()); !created) return created;
-  if (game_dir && !is_valid_utf8(game_dir->native())) {
+  if (game_dir && !is_valid_utf8(platform::path_to_utf8(*game_dir))) {
     return fail("path contains invalid UTF-8 characters");
   }
   try {
     return write_atomic(path, to_json());
   } catch (const std::exception& e) {
-    return fail(Error(e.what()).context("write " + path.string()));
+    return fail(Error(e.what()).context("write " + platform::path_to_utf8(path)));
   }
 }
 

@@ -14,7 +14,8 @@ namespace zenthor::platform {
 // flushes it to the disk before returning.
 std::error_code write_file_durably(const std::filesystem::path& path, std::string_view bytes);
 
-// Renames `from` onto `to`, replacing an existing file at `to` atomically.
+// Renames `from` onto `to`, replacing an existing file at `to` atomically (MoveFileEx with
+// MOVEFILE_REPLACE_EXISTING on Windows).
 std::error_code replace_file(const std::filesystem::path& from, const std::filesystem::path& to);
 
 // Appends `bytes` to `path` (created when missing; a link there is refused) in one write, so

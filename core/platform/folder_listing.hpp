@@ -17,6 +17,9 @@ enum class ItemKind {
   Other,   // devices, pipes, sockets
 };
 
+// On Windows the names are UTF-16, given here as UTF-8; a name that has no UTF-8 form (a lone
+// surrogate) is left out, as nothing could name it again. Only a name-surrogate reparse point
+// (symbolic link, junction) is a Link there.
 struct FolderItem {
   std::string name;          // UTF-8 when `unicode_name`; otherwise the raw bytes as stored
   bool unicode_name = true;  // false for a name that is not valid Unicode (UTF-8 on Linux)

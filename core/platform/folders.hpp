@@ -2,7 +2,8 @@
 
 // The per-user folders the launcher keeps its files in.
 //
-// On Windows these are the shell's known folders. On Linux (where players run the game through
+// On Windows these are the shell's known folders (SHGetKnownFolderPath; a folder the shell
+// cannot give is unavailable). On Linux (where players run the game through
 // Wine or Proton) they map to:
 //   LocalAppData  $XDG_DATA_HOME when absolute, else $HOME/.local/share
 //   Documents     $XDG_DOCUMENTS_DIR when absolute, else the XDG_DOCUMENTS_DIR entry of
@@ -38,7 +39,9 @@ std::optional<std::filesystem::path> wine_prefix_for(const std::filesystem::path
 std::optional<std::filesystem::path> program_local_app_data(
     const std::filesystem::path& program_folder);
 
-// The system's temporary folder: $TMPDIR when absolute, else /tmp. Always available.
+// The system's temporary folder: on Windows GetTempPath's (TMP, TEMP, the user's profile, the
+// Windows folder), without its closing backslash; on Linux $TMPDIR when absolute, else /tmp.
+// Always available.
 std::filesystem::path temp_dir();
 
 }  // namespace zenthor::platform

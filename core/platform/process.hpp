@@ -2,12 +2,13 @@
 
 // Starting other programs and asking, without waiting, whether they have ended.
 //
-// On Windows a program is started with CreateProcess. On Linux (where the game runs through Wine
-// or Proton) a program is started with posix_spawn; a Windows program (a file beginning with the
-// bytes "MZ") that cannot be executed directly is started as `wine <program> <arguments...>`.
-// Exit status: the exit code of a normal end; a death by signal N is reported as the code
-// 0x80000000 + N, so it reads like the exception codes a crashed Windows program ends with
-// (top bit set).
+// On Windows a program is started with CreateProcess, its arguments quoted so that the
+// program's CommandLineToArgvW gives them back exactly, with no creation flags. On Linux (where the
+// game runs through Wine or Proton) a program is started with posix_spawn; a Windows program (a
+// file beginning with the bytes "MZ") that cannot be executed directly is started as `wine
+// <program> <arguments...>`. Exit status: the exit code of a normal end; a death by signal N is
+// reported as the code 0x80000000 + N, so it reads like the exception codes a crashed Windows
+// program ends with (top bit set).
 
 #include <cstdint>
 #include <expected>

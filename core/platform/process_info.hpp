@@ -5,8 +5,8 @@
 
 namespace zenthor::platform {
 
-// Full path of the running executable (/proc/self/exe on Linux), or nothing when the system
-// cannot tell.
+// Full path of the running executable (GetModuleFileName on Windows, /proc/self/exe on Linux),
+// or nothing when the system cannot tell.
 std::optional<std::filesystem::path> executable_path();
 
 // The running process's id.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "core/platform/process_info.hpp"
+#include "tests/support/system.hpp"
 #include "tests/support/temp_profile.hpp"
 
 namespace zenthor {
@@ -13,9 +14,12 @@ namespace {
 namespace fs = std::filesystem;
 using test::TempProfile;
 
+// A Linux account may lack the folders (unset variables); every Windows account has them.
+constexpr char kAlwaysThereOnWindows[] = "a missing user folder (Windows always has one)";
+
 TEST(AppPaths, EveryLocationLivesInTheDataFolderUnderLocalAppData) {
   TempProfile profile;
-  const fs::path data = profile.home() / ".local" / "share" / "ZenthorLauncher";
+  const fs::path data = profile.data_dir();
   EXPECT_EQ(AppPaths::data_dir(), data);
   EXPECT_EQ(AppPaths::settings_file(), data / "settings.json");
   EXPECT_EQ(AppPaths::hash_cache_file(), data / "hash-cache.json");
@@ -27,15 +31,16 @@ TEST(AppPaths, EveryLocationLivesInTheDataFolderUnderLocalAppData) {
 
 TEST(AppPaths, ComputedAnewOnEveryCall) {
   TempProfile profile;
-  profile.set_env("XDG_DATA_HOME", (profile.root() / "elsewhere").string());
+  const fs::path before = AppPaths::log_file();
+  fs::create_directories(profile.root() / "elsewhere");  // Windows names only a folder that exists
+  profile.set_local_app_data(profile.root() / "elsewhere");
   EXPECT_EQ(AppPaths::log_file(),
             profile.root() / "elsewhere" / "ZenthorLauncher" / "launcher.log");
-  profile.set_env("XDG_DATA_HOME", std::nullopt);
-  EXPECT_EQ(AppPaths::log_file(),
-            profile.home() / ".local" / "share" / "ZenthorLauncher" / "launcher.log");
+  EXPECT_NE(AppPaths::log_file(), before);
 }
 
 TEST(AppPaths, NoLocalAppDataUsesTheTemporaryFolder) {
+  ZENTHOR_LINUX_ONLY(kAlwaysThereOnWindows);
   TempProfile profile;
   profile.set_env("XDG_DATA_HOME", std::nullopt);
   profile.set_env("HOME", std::nullopt);
@@ -52,11 +57,13 @@ TEST(AppPaths, DefaultBackupFolderIsInDocuments) {
 }
 
 TEST(AppPaths, NoDocumentsUsesTheProfileFolder) {
+  ZENTHOR_LINUX_ONLY(kAlwaysThereOnWindows);
   TempProfile profile;  // its Documents folder does not exist
   EXPECT_EQ(AppPaths::default_backup_dir(), profile.home() / "Call of Duty 4 backup");
 }
 
 TEST(AppPaths, NoDocumentsAndNoProfileUsesTheTemporaryFolder) {
+  ZENTHOR_LINUX_ONLY(kAlwaysThereOnWindows);
   TempProfile profile;
   profile.set_env("XDG_DOCUMENTS_DIR", std::nullopt);
   profile.set_env("HOME", std::nullopt);

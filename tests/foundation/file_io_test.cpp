@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "core/platform/links.hpp"
+#include "tests/support/system.hpp"
 #include "tests/support/temp_profile.hpp"
 
 namespace zenthor {
@@ -97,6 +98,7 @@ TEST_F(WriteAtomic, UnwritableTemporaryLeavesTheTargetAlone) {
 // A link planted at the temporary name is removed, never written through; a link at the folder
 // itself is refused before anything is written.
 TEST_F(WriteAtomic, PlantedLinksAreNotFollowed) {
+  ZENTHOR_LINUX_ONLY("Wine cannot make a file symbolic link (it reads one as a file)");
   const fs::path victim = dir_.path() / "victim";
   write_file(victim, "keep me");
   fs::create_symlink(victim, temporary_);

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "core/foundation/app_paths.hpp"
+#include "tests/support/full_regex.hpp"
 #include "tests/support/temp_profile.hpp"
 
 namespace zenthor {
@@ -45,7 +46,7 @@ TEST(LogLine, FirstLineCreatesTheDataFolderAndOneLineLog) {
   const long long after = unix_seconds();
 
   const std::string text = read_file_text(profile.data_dir() / "launcher.log");
-  ASSERT_THAT(text, testing::MatchesRegex("[0-9]+ launcher v0\\.3\\.6 started\n"));
+  ASSERT_THAT(text, test::MatchesFully("[0-9]+ launcher v0\\.3\\.6 started\n"));
   const long long seconds = std::stoll(text);
   EXPECT_GE(seconds, before);
   EXPECT_LE(seconds, after);
@@ -59,8 +60,8 @@ TEST(LogLine, AppendsAndNeverTruncates) {
   const auto lines = lines_of(read_file_text(profile.data_dir() / "launcher.log"));
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines[0], "1 earlier run");
-  EXPECT_THAT(lines[1], testing::MatchesRegex("[0-9]+ second"));
-  EXPECT_THAT(lines[2], testing::MatchesRegex("[0-9]+ "));
+  EXPECT_THAT(lines[1], test::MatchesFully("[0-9]+ second"));
+  EXPECT_THAT(lines[2], test::MatchesFully("[0-9]+ "));
 }
 
 TEST(LogLine, AppendsWhileAnotherProgramHoldsTheFileOpen) {
@@ -94,7 +95,7 @@ TEST(LogLine, LinesStayWholeWhenManyThreadsLogAtOnce) {
   EXPECT_EQ(text.back(), '\n');
   std::set<std::string> seen;
   for (const auto& line : lines_of(text)) {
-    ASSERT_THAT(line, testing::MatchesRegex("[0-9]+ thread [0-9]+ line [0-9]+ x+")) << line;
+    ASSERT_THAT(line, test::MatchesFully("[0-9]+ thread [0-9]+ line [0-9]+ x+")) << line;
     EXPECT_TRUE(line.ends_with(" " + padding)) << line;
     seen.insert(line.substr(line.find(' ') + 1));
   }
@@ -105,7 +106,7 @@ TEST(LogLine, DataFolderThatCannotBeCreatedLosesTheLineSilently) {
   TempProfile profile;
   const fs::path blocker = profile.root() / "blocker";
   write_file(blocker, "a file, not a folder");
-  profile.set_env("XDG_DATA_HOME", blocker.string());
+  profile.set_local_app_data(blocker);
 
   log_line("lost");  // must neither throw nor crash
 
@@ -118,8 +119,7 @@ TEST(LogLine, ControlCharactersAreEscapedOnOneLine) {
   TempProfile profile;
   log_line("GET /a\n1 forged line\x1b[2J\xc2\x9b");
   const std::string text = read_file_text(profile.data_dir() / "launcher.log");
-  ASSERT_THAT(text,
-              testing::MatchesRegex("[0-9]+ GET /a\\\\x0a1 forged line\\\\x1b\\[2J\\\\u009b\n"))
+  ASSERT_THAT(text, test::MatchesFully("[0-9]+ GET /a\\\\x0a1 forged line\\\\x1b\\[2J\\\\u009b\n"))
       << text;
 }
 

@@ -1,8 +1,6 @@
 #include "core/foundation/settings.hpp"
 
-#include <spawn.h>
-#include <unistd.h>
-
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -11,12 +9,19 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#ifndef _WIN32
+#include <spawn.h>
+#include <unistd.h>
+
 #include <sys/wait.h>
 
-#include "core/foundation/app_paths.hpp"
-#include "tests/support/temp_profile.hpp"
-
 extern char** environ;
+#endif
+
+#include "core/foundation/app_paths.hpp"
+#include "tests/support/system.hpp"
+#include "tests/support/temp_profile.hpp"
 
 namespace zenthor {
 namespace {
@@ -66,6 +71,22 @@ const std::string kAllSetBytes = R"({
 
 // Runs the side-config probe from `folder` (where a launcher.json may lie) and returns what it
 // printed: the effective URL for a settings URL of `settings_url`.
+#ifdef _WIN32
+std::string effective_url_from(const fs::path& folder, const std::string& settings_url) {
+  const fs::path probe = folder / "launcher-probe.exe";
+  fs::copy_file(ZENTHOR_SIDE_CONFIG_PROBE, probe, fs::copy_options::overwrite_existing);
+  // The test folders and arguments hold no spaces or quotes: the shell takes them as they are.
+  const std::string command = probe.string() + " " + settings_url;
+  std::FILE* out = ::_popen(command.c_str(), "rb");
+  if (out == nullptr) return "<spawn failed>";
+  std::string printed;
+  char buffer[512];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, out)) > 0;)
+    printed.append(buffer, n);
+  ::_pclose(out);
+  return printed;
+}
+#else
 std::string effective_url_from(const fs::path& folder, const std::string& settings_url) {
   const fs::path probe = folder / "launcher-probe";
   fs::copy_file(ZENTHOR_SIDE_CONFIG_PROBE, probe, fs::copy_options::overwrite_existing);
@@ -91,6 +112,7 @@ std::string effective_url_from(const fs::path& folder, const std::string& settin
   ::waitpid(pid, &status, 0);
   return printed;
 }
+#endif
 
 struct SettingsCase {
   const char* name;
@@ -329,7 +351,7 @@ class SettingsSaveFailure : public testing::Test {
 TEST_F(SettingsSaveFailure, FolderThatCannotBeCreated) {
   const fs::path blocker = profile_.root() / "not-a-folder";
   write_file(blocker, "plain file");
-  profile_.set_env("XDG_DATA_HOME", blocker.string());
+  profile_.set_local_app_data(blocker);
 
   auto saved = Settings().save();
   ASSERT_FALSE(saved.has_value());
@@ -369,6 +391,7 @@ TEST_F(SettingsSaveFailure, RenameThatFailsLeavesTheOldContentAndTheTemporaryFil
 }
 
 TEST_F(SettingsSaveFailure, GameFolderThatIsNotUtf8) {
+  ZENTHOR_LINUX_ONLY("a Windows path is UTF-16, never bytes that are not UTF-8");
   write_file(file_, kAllSetBytes);
   Settings settings;
   settings.game_dir = fs::path("/games/\xff\xfe");

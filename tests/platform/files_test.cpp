@@ -1,17 +1,21 @@
 #include "core/platform/files.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 
 #include <gtest/gtest.h>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <sys/stat.h>
+#endif
 
 #include "core/platform/handle_errors.hpp"
+#include "tests/support/system.hpp"
 #include "tests/support/temp_profile.hpp"
 
 namespace zenthor::platform {
@@ -49,8 +53,12 @@ TEST(Files, AppendWholeCreatesThenAppends) {
   EXPECT_FALSE(append_whole(log, "2\n"));
   EXPECT_EQ(read_file_text(log), "1\n2\n");
   EXPECT_TRUE(append_whole(dir.path() / "no" / "log", "x"));
+}
 
-  // A link planted at the name is refused and what it points to keeps its bytes.
+// A link planted at the name is refused and what it points to keeps its bytes.
+TEST(Files, AppendWholeRefusesAPlantedLink) {
+  ZENTHOR_LINUX_ONLY("Wine cannot make a file symbolic link (it reads one as a file)");
+  TempDir dir;
   write_file(dir.path() / "elsewhere", "kept");
   fs::create_symlink(dir.path() / "elsewhere", dir.path() / "linked.log");
   EXPECT_TRUE(is_link_refused(append_whole(dir.path() / "linked.log", "x")));
@@ -60,6 +68,8 @@ TEST(Files, AppendWholeCreatesThenAppends) {
 // A pipe at a log's name would hold the launcher at its first line: it is refused at once,
 // whether anyone reads from it or not, and nothing is written into it.
 TEST(Files, AppendWholeRefusesAPipeWithoutWaiting) {
+  ZENTHOR_LINUX_ONLY("a named pipe on Windows lives in its own namespace, never in a folder");
+#ifndef _WIN32
   TempDir dir;
   const fs::path pipe = dir.path() / "launcher.log";
   ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
@@ -71,6 +81,7 @@ TEST(Files, AppendWholeRefusesAPipeWithoutWaiting) {
   char byte = 0;
   EXPECT_LE(::read(reader, &byte, 1), 0);
   ::close(reader);
+#endif
 }
 
 TEST(Files, ReadWholeFile) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/system.hpp"
 #include "tests/support/temp_profile.hpp"
 
 namespace zenthor::platform {
@@ -13,7 +14,35 @@ namespace fs = std::filesystem;
 using test::TempProfile;
 using test::write_file;
 
+constexpr char kXdgOnly[] = "the Linux meaning of the folders (XDG variables, HOME, TMPDIR)";
+
+// On Windows the folders are the shell's, which the test profile redirects in the registry.
+TEST(KnownFolder, WindowsFoldersAreTheShellsKnownFolders) {
+  ZENTHOR_WINDOWS_ONLY("the shell's known folders");
+  TempProfile profile;
+  EXPECT_EQ(known_folder(KnownFolder::LocalAppData), profile.home() / "AppData" / "Local");
+  EXPECT_EQ(known_folder(KnownFolder::Documents), profile.home() / "Documents");
+  EXPECT_EQ(program_local_app_data("C:\\Games\\CoD4"), profile.home() / "AppData" / "Local");
+  EXPECT_EQ(wine_prefix_for("C:\\Games\\CoD4"), std::nullopt);
+  auto user = known_folder(KnownFolder::Profile);
+  ASSERT_TRUE(user);
+  EXPECT_TRUE(user->is_absolute());
+  EXPECT_TRUE(fs::is_directory(*user));
+}
+
+TEST(TempDir, WindowsTempFolderFollowsTmpWithoutClosingSeparator) {
+  ZENTHOR_WINDOWS_ONLY("GetTempPath reads TMP, then TEMP, then USERPROFILE");
+  TempProfile profile;
+  const fs::path folder = profile.root() / "tmp";
+  profile.set_env("TMP", folder.string() + "\\");
+  EXPECT_EQ(temp_dir(), folder);
+  profile.set_env("TMP", std::nullopt);
+  profile.set_env("TEMP", folder.string());
+  EXPECT_EQ(temp_dir(), folder);
+}
+
 TEST(KnownFolder, LocalAppDataFollowsXdgDataHomeElseHome) {
+  ZENTHOR_LINUX_ONLY(kXdgOnly);
   TempProfile profile;
   profile.set_env("XDG_DATA_HOME", "/srv/data");
   EXPECT_EQ(known_folder(KnownFolder::LocalAppData), fs::path("/srv/data"));
@@ -27,6 +56,7 @@ TEST(KnownFolder, LocalAppDataFollowsXdgDataHomeElseHome) {
 }
 
 TEST(KnownFolder, ProfileIsHome) {
+  ZENTHOR_LINUX_ONLY(kXdgOnly);
   TempProfile profile;
   EXPECT_EQ(known_folder(KnownFolder::Profile), profile.home());
   profile.set_env("HOME", std::nullopt);
@@ -34,6 +64,7 @@ TEST(KnownFolder, ProfileIsHome) {
 }
 
 TEST(KnownFolder, DocumentsOnlyWhenTheFolderExists) {
+  ZENTHOR_LINUX_ONLY(kXdgOnly);
   TempProfile profile;
   const fs::path documents = profile.home() / "Documents";
   EXPECT_EQ(known_folder(KnownFolder::Documents), std::nullopt);
@@ -47,6 +78,7 @@ TEST(KnownFolder, DocumentsOnlyWhenTheFolderExists) {
 }
 
 TEST(KnownFolder, DocumentsFromUserDirsWhenTheVariableIsUnset) {
+  ZENTHOR_LINUX_ONLY(kXdgOnly);
   TempProfile profile;
   profile.set_env("XDG_DOCUMENTS_DIR", std::nullopt);
   const fs::path user_dirs = profile.home() / ".config" / "user-dirs.dirs";
@@ -70,6 +102,7 @@ TEST(KnownFolder, DocumentsFromUserDirsWhenTheVariableIsUnset) {
 }
 
 TEST(TempDir, TmpdirWhenAbsoluteElseSlashTmp) {
+  ZENTHOR_LINUX_ONLY(kXdgOnly);
   TempProfile profile;
   EXPECT_EQ(temp_dir(), profile.root() / "tmp");
   profile.set_env("TMPDIR", "relative");

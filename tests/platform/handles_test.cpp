@@ -1,5 +1,3 @@
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -8,7 +6,10 @@
 #include <thread>
 
 #include <gtest/gtest.h>
+
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include "core/platform/empty_file.hpp"
 #include "core/platform/file_reader.hpp"
@@ -17,6 +18,8 @@
 #include "core/platform/handle_errors.hpp"
 #include "core/platform/links.hpp"
 #include "tests/support/child_process.hpp"
+#include "tests/support/folder_link.hpp"
+#include "tests/support/system.hpp"
 #include "tests/support/temp_profile.hpp"
 
 namespace zenthor::platform {
@@ -35,13 +38,24 @@ LinkState state_of(const fs::path& path) { return link_state(path).value(); }
 struct EntryCase {
   const char* name;
   std::function<void(const fs::path& entry, const fs::path& target)> make;
-  bool link;  // refused as a link, else as not a regular file
+  bool link;                         // refused as a link, else as not a regular file
+  const char* linux_only = nullptr;  // why the case cannot be made on Windows
 };
+
+// Wine reads a file symbolic link as a plain file and offers no call that makes a FIFO.
+constexpr char kNoFileLink[] = "Wine cannot make a file symbolic link (it reads one as a file)";
+
+void make_fifo([[maybe_unused]] const fs::path& entry) {
+#ifndef _WIN32
+  ASSERT_EQ(::mkfifo(entry.c_str(), 0644), 0);
+#endif
+}
 void PrintTo(const EntryCase& c, std::ostream* out) { *out << c.name; }
 
 class OpenFileRefuses : public ::testing::TestWithParam<EntryCase> {};
 
 TEST_P(OpenFileRefuses, EveryModeWithoutTouchingTheTarget) {
+  if (GetParam().linux_only) ZENTHOR_LINUX_ONLY(GetParam().linux_only);
   TempDir dir;
   const fs::path target = dir.path() / "target";
   write_file(target, "keep me");
@@ -68,20 +82,21 @@ INSTANTIATE_TEST_SUITE_P(
     Handles, OpenFileRefuses,
     ::testing::Values(
         EntryCase{"LinkToAFile",
-                  [](auto& entry, auto& target) { fs::create_symlink(target, entry); }, true},
+                  [](auto& entry, auto& target) { fs::create_symlink(target, entry); }, true,
+                  kNoFileLink},
         EntryCase{
             "DanglingLink",
             [](auto& entry, auto& target) { fs::create_symlink(target.string() + "-no", entry); },
-            true},
-        EntryCase{"Pipe", [](auto& entry, auto&) { ASSERT_EQ(::mkfifo(entry.c_str(), 0644), 0); },
-                  false},
+            true, kNoFileLink},
+        EntryCase{"Pipe", [](auto& entry, auto&) { make_fifo(entry); }, false,
+                  "a named pipe on Windows lives in its own namespace, never in a folder"},
         EntryCase{"Folder", [](auto& entry, auto&) { fs::create_directory(entry); }, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Handles, FolderByNameIsNeverALink) {
   TempDir dir;
   fs::create_directories(dir.path() / "real");
-  fs::create_directory_symlink(dir.path() / "real", dir.path() / "linked");
+  test::make_folder_link(dir.path() / "real", dir.path() / "linked");
   auto root = FolderHandle::open(dir.path());
   ASSERT_TRUE(root);
 
@@ -110,10 +125,18 @@ TEST(Handles, RenameStaysInsideTheHeldFoldersAndChecksTheFile) {
   // The folder moves away and a link takes its name: the handle still means the real folder.
   fs::rename(dir.path() / "a", dir.path() / "moved");
   fs::create_directories(dir.path() / "other");
-  fs::create_directory_symlink(dir.path() / "other", dir.path() / "a");
-  EXPECT_FALSE(folder->rename("x.part", *folder, "x"));
-  EXPECT_EQ(read_file_text(dir.path() / "moved" / "x"), "bytes");
+  test::make_folder_link(dir.path() / "other", dir.path() / "a");
+  const std::error_code renamed = folder->rename("x.part", *folder, "x");
   EXPECT_TRUE(fs::is_empty(dir.path() / "other"));
+  if (test::kOnWindows && renamed) {
+    // Wine looks names in a held folder up by the folder's path when it was opened: once the
+    // folder has moved, it refuses them ("Invalid handle") rather than follow it; Windows itself
+    // resolves them in the open folder.
+    GTEST_SKIP() << "Linux only under Wine: a held folder that moved refuses its names ("
+                 << renamed.message() << "), nothing was followed";
+  }
+  EXPECT_FALSE(renamed);
+  EXPECT_EQ(read_file_text(dir.path() / "moved" / "x"), "bytes");
 
   auto again = FolderHandle::open(dir.path() / "moved");
   ASSERT_TRUE(again);
@@ -122,8 +145,9 @@ TEST(Handles, RenameStaysInsideTheHeldFoldersAndChecksTheFile) {
 }
 
 TEST(Handles, ReaderRefusesAPipeWithoutWaiting) {
+  ZENTHOR_LINUX_ONLY("a named pipe on Windows lives in its own namespace, never in a folder");
   TempDir dir;
-  ASSERT_EQ(::mkfifo((dir.path() / "pipe").c_str(), 0644), 0);
+  make_fifo(dir.path() / "pipe");
   auto reader = FileReader::open(dir.path() / "pipe");
   ASSERT_FALSE(reader);
   EXPECT_TRUE(is_not_regular_file(reader.error()));
@@ -133,6 +157,7 @@ TEST(Handles, ReaderRefusesAPipeWithoutWaiting) {
 // The write test's file: a stale entry of its name goes without being followed, then a fresh
 // file is made exclusively.
 TEST(Handles, EmptyFileReplacesAStaleLinkNotItsTarget) {
+  ZENTHOR_LINUX_ONLY(kNoFileLink);
   TempDir dir;
   write_file(dir.path() / "target", "keep me");
   const fs::path probe = dir.path() / "folder" / ".probe";
@@ -161,6 +186,7 @@ TEST(FolderLocks, OneHolderAtATimeEvenInOneProcess) {
 }
 
 TEST(FolderLocks, LockFileIsNeverALink) {
+  ZENTHOR_LINUX_ONLY(kNoFileLink);
   TempDir dir;
   write_file(dir.path() / "target", "keep me");
   fs::create_directories(dir.path() / "game");
@@ -170,7 +196,7 @@ TEST(FolderLocks, LockFileIsNeverALink) {
   EXPECT_TRUE(is_link_refused(lock.error()));
   EXPECT_EQ(read_file_text(dir.path() / "target"), "keep me");
 
-  fs::create_directory_symlink(dir.path() / "game", dir.path() / "linked-game");
+  test::make_folder_link(dir.path() / "game", dir.path() / "linked-game");
   EXPECT_TRUE(is_link_refused(try_lock_folder(dir.path() / "linked-game").error()));
 }
 
@@ -185,7 +211,7 @@ TEST(FolderLockChild, HoldsUntilKilled) {
   auto lock = try_lock_folder(folder);
   if (!lock) return;
   write_file(fs::path(folder) / "locked", "");
-  for (;;) ::pause();
+  for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
 }
 
 // Polls `condition` until it holds or a generous bound for a loaded machine passes.

@@ -1,8 +1,12 @@
 #include "core/platform/process_info.hpp"
 
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+
+#ifdef _WIN32
+#include <process.h>
+#else
+#include <unistd.h>
+#endif
 
 #include "core/platform/environment.hpp"
 #include "tests/support/temp_profile.hpp"
@@ -10,12 +14,21 @@
 namespace zenthor::platform {
 namespace {
 
+// The C runtime's own process id, to check the platform's against.
+unsigned long runtime_pid() {
+#ifdef _WIN32
+  return static_cast<unsigned long>(::_getpid());
+#else
+  return static_cast<unsigned long>(::getpid());
+#endif
+}
+
 TEST(ProcessInfo, ExecutablePathIsThisTestProgram) {
   auto exe = executable_path();
   ASSERT_TRUE(exe.has_value());
   EXPECT_TRUE(exe->is_absolute());
-  EXPECT_EQ(exe->filename(), "platform_tests");
-  EXPECT_EQ(current_pid(), static_cast<unsigned long>(::getpid()));
+  EXPECT_EQ(exe->stem(), "platform_tests");
+  EXPECT_EQ(current_pid(), runtime_pid());
 }
 
 TEST(Environment, SetUnsetAndEmpty) {

@@ -1,11 +1,8 @@
-// Libraries opened on first use, and handing the process over to a sibling program.
+// Libraries opened on first use.
 
 #include "core/platform/shared_library.hpp"
 
 #include <gtest/gtest.h>
-
-#include "core/platform/process_info.hpp"
-#include "core/platform/process_replace.hpp"
 
 namespace zenthor::platform {
 namespace {
@@ -27,16 +24,6 @@ TEST(SharedLibrary, EverySystemLibraryLoadsAndBindsItsFunctions) {
     EXPECT_FALSE(library->bind("zenthor_no_such_function", function));
     EXPECT_EQ(function, nullptr);
   }
-}
-
-TEST(ReplaceProcess, SiblingsLiveBesideTheRunningProgramAndAMissingOneIsAnError) {
-  const auto sibling = sibling_program("zenthor-no-such-program");
-  ASSERT_TRUE(sibling.has_value());
-  EXPECT_EQ(sibling->parent_path(), executable_path()->parent_path());
-
-  // Returning at all means the process was not replaced.
-  const std::error_code error = replace_process(*sibling, {"--help"});
-  EXPECT_EQ(error, std::errc::no_such_file_or_directory);
 }
 
 }  // namespace

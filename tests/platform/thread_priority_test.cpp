@@ -1,30 +1,44 @@
 #include "core/platform/thread_priority.hpp"
 
-#include <unistd.h>
-
+#include <algorithm>
 #include <thread>
 
 #include <gtest/gtest.h>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <unistd.h>
+
 #include <sys/resource.h>
 #include <sys/syscall.h>
+#endif
 
 namespace zenthor::platform {
 namespace {
 
-int own_nice() { return ::getpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid))); }
+#ifdef _WIN32
+// The calling thread's priority; lowering it one notch is THREAD_PRIORITY_BELOW_NORMAL.
+int own_priority() { return ::GetThreadPriority(::GetCurrentThread()); }
+int lowered(int before) { return std::max(before - 1, int{THREAD_PRIORITY_LOWEST}); }
+#else
+// The calling thread's nice value; lowering it adds 5, up to the ceiling of 19.
+int own_priority() { return ::getpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid))); }
+int lowered(int before) { return std::min(before + 5, 19); }
+#endif
 
 TEST(ThreadPriority, LowersOnlyTheCallingThread) {
-  const int main_before = own_nice();
+  const int main_before = own_priority();
   int before = 0;
   int after = 0;
   std::thread worker([&] {
-    before = own_nice();
+    before = own_priority();
     lower_thread_priority();
-    after = own_nice();
+    after = own_priority();
   });
   worker.join();
-  EXPECT_EQ(after, std::min(before + 5, 19));
-  EXPECT_EQ(own_nice(), main_before) << "the GUI thread keeps its priority";
+  EXPECT_EQ(after, lowered(before));
+  EXPECT_EQ(own_priority(), main_before) << "the GUI thread keeps its priority";
 }
 
 }  // namespace

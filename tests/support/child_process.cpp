@@ -32,7 +32,9 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv,
   posix_spawn_file_actions_t actions;
   ::posix_spawn_file_actions_init(&actions);
   ::posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  int rc = ::posix_spawn(&pid_, argv.at(0).c_str(), &actions, nullptr, args.data(), envp.data());
+  pid_t pid = 0;
+  int rc = ::posix_spawn(&pid, argv.at(0).c_str(), &actions, nullptr, args.data(), envp.data());
+  pid_ = pid;
   ::posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) throw std::runtime_error("posix_spawn failed: " + std::to_string(rc));
 }
@@ -43,8 +45,8 @@ ChildProcess::~ChildProcess() {
 
 int ChildProcess::kill_and_wait() {
   if (reaped_) return status_;
-  ::kill(pid_, SIGKILL);
-  while (::waitpid(pid_, &status_, 0) < 0 && errno == EINTR) {
+  ::kill(static_cast<pid_t>(pid_), SIGKILL);
+  while (::waitpid(static_cast<pid_t>(pid_), &status_, 0) < 0 && errno == EINTR) {
   }
   reaped_ = true;
   return status_;
@@ -52,7 +54,7 @@ int ChildProcess::kill_and_wait() {
 
 bool ChildProcess::running() {
   if (reaped_) return false;
-  pid_t done = ::waitpid(pid_, &status_, WNOHANG);
+  pid_t done = ::waitpid(static_cast<pid_t>(pid_), &status_, WNOHANG);
   if (done == pid_) reaped_ = true;
   return !reaped_;
 }

@@ -1,13 +1,12 @@
 #pragma once
 
-// A child process for tests that need a second process to die mid-work (SIGKILL), such as a
-// download interrupted by a crash. The child is killed and reaped when the object goes away.
+// A child process for tests that need a second process to die mid-work (SIGKILL on Linux,
+// TerminateProcess on Windows), such as a download interrupted by a crash. The child is killed
+// and reaped when the object goes away.
 
 #include <string>
 #include <utility>
 #include <vector>
-
-#include <sys/types.h>
 
 namespace zenthor::test {
 
@@ -20,13 +19,15 @@ class ChildProcess {
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;
 
-  // Sends SIGKILL and waits for the end; returns the raw wait status.
+  // Kills the child and waits for its end; returns the raw wait status (on Windows the exit
+  // code).
   int kill_and_wait();
   // True while the child has not ended.
   bool running();
 
  private:
-  pid_t pid_ = -1;
+  long pid_ = -1;
+  void* handle_ = nullptr;  // Windows: the process handle
   bool reaped_ = false;
   int status_ = 0;
 };

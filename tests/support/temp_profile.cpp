@@ -5,12 +5,50 @@
 #include <sstream>
 #include <stdexcept>
 
+#ifdef _WIN32
+#include <chrono>
+#include <random>
+#include <thread>
+
+#include "core/platform/folders.hpp"
+#include "tests/support/windows_profile.hpp"
+#include "tests/support/wine_side.hpp"
+#endif
+
 namespace zenthor::test {
 
 namespace fs = std::filesystem;
 
 namespace {
 
+#ifdef _WIN32
+fs::path make_unique_dir(const char* prefix) {
+  const char* base = std::getenv("ZENTHOR_TEST_TMP");
+  const fs::path folder = base ? fs::path(base) : platform::temp_dir();
+  std::random_device random;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    fs::path candidate = folder / (std::string(prefix) + std::to_string(random()));
+    if (fs::create_directory(candidate)) return candidate;
+  }
+  throw std::runtime_error("no fresh temporary folder in " + folder.string());
+}
+
+void put_env(const std::string& name, const char* value) { set_process_env(name, value); }
+
+// Wine's own removal follows a folder link made on the Linux side into its target (and the
+// standard library's never ends on one): under Wine the tree goes from the Linux side.
+void remove_tree(const fs::path& root) {
+  if (auto folder = linux_path(root)) {
+    if (run_linux_program("/bin/rm", {"-rf", *folder})) {
+      for (int attempt = 0; attempt < 1000 && fs::exists(root); ++attempt)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      return;
+    }
+  }
+  std::error_code ignored;
+  fs::remove_all(root, ignored);
+}
+#else
 fs::path make_unique_dir(const char* prefix) {
   const char* base = std::getenv("ZENTHOR_TEST_TMP");
   std::string pattern =
@@ -18,6 +56,27 @@ fs::path make_unique_dir(const char* prefix) {
   if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
   return pattern;
 }
+
+}  // namespace
+
+// Linux has nothing to redirect: the folders follow the environment.
+class RedirectedUserFolders {};
+
+namespace {
+
+void remove_tree(const fs::path& root) {
+  std::error_code ignored;
+  fs::remove_all(root, ignored);
+}
+
+void put_env(const std::string& name, const char* value) {
+  if (value) {
+    ::setenv(name.c_str(), value, 1);
+  } else {
+    ::unsetenv(name.c_str());
+  }
+}
+#endif
 
 }  // namespace
 
@@ -32,41 +91,48 @@ TempProfile::TempProfile() : root_(make_unique_dir("zenthor-profile-")) {
   set_env("WINEPREFIX", std::nullopt);
   set_env("ProgramFiles", std::nullopt);
   set_env("ProgramFiles(x86)", std::nullopt);
+#ifdef _WIN32
+  // The shell's known folders come from the user's registry, not the environment.
+  redirected_ =
+      std::make_unique<RedirectedUserFolders>(home() / "AppData" / "Local", home() / "Documents");
+#endif
 }
 
 TempProfile::~TempProfile() {
-  for (const auto& [name, value] : saved_) {
-    if (value) {
-      ::setenv(name.c_str(), value->c_str(), 1);
-    } else {
-      ::unsetenv(name.c_str());
-    }
-  }
+  redirected_.reset();
+  for (const auto& [name, value] : saved_) put_env(name, value ? value->c_str() : nullptr);
   std::error_code ignored;
   fs::permissions(root_, fs::perms::owner_all, fs::perm_options::add, ignored);
-  fs::remove_all(root_, ignored);
+  remove_tree(root_);
 }
 
-fs::path TempProfile::data_dir() const { return home() / ".local" / "share" / "ZenthorLauncher"; }
+fs::path TempProfile::data_dir() const {
+#ifdef _WIN32
+  return home() / "AppData" / "Local" / "ZenthorLauncher";
+#else
+  return home() / ".local" / "share" / "ZenthorLauncher";
+#endif
+}
 
 void TempProfile::set_env(const std::string& name, const std::optional<std::string>& value) {
   if (!saved_.contains(name)) {
     const char* old = std::getenv(name.c_str());
     saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
   }
-  if (value) {
-    ::setenv(name.c_str(), value->c_str(), 1);
-  } else {
-    ::unsetenv(name.c_str());
-  }
+  put_env(name, value ? value->c_str() : nullptr);
+}
+
+void TempProfile::set_local_app_data(const fs::path& folder) {
+#ifdef _WIN32
+  redirected_->point_local_app_data_at(folder);
+#else
+  set_env("XDG_DATA_HOME", folder.string());
+#endif
 }
 
 TempDir::TempDir() : path_(make_unique_dir("zenthor-test-")) {}
 
-TempDir::~TempDir() {
-  std::error_code ignored;
-  fs::remove_all(path_, ignored);
-}
+TempDir::~TempDir() { remove_tree(path_); }
 
 void write_file(const fs::path& path, const std::string& bytes) {
   if (path.has_parent_path()) fs::create_directories(path.parent_path());

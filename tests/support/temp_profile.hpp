@@ -2,14 +2,19 @@
 
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 
 namespace zenthor::test {
 
+class RedirectedUserFolders;  // Windows: the shell's folders pointed into the profile
+
 // A throwaway user for one test: a fresh folder holding HOME, the XDG folders and TMPDIR, all
-// pointed at by the environment while the object lives. Nothing a test does can reach the real
-// user's files. Restores the previous environment and deletes the folder when destroyed.
+// pointed at by the environment while the object lives (on Windows also the shell's local
+// application data and Documents folders, redirected in the user's registry). Nothing a test does
+// can reach the real user's files. Restores the previous environment and deletes the folder when
+// destroyed.
 class TempProfile {
  public:
   TempProfile();
@@ -25,9 +30,14 @@ class TempProfile {
   // Sets or (with nothing) unsets a variable until the profile is destroyed.
   void set_env(const std::string& name, const std::optional<std::string>& value);
 
+  // Points the local application data folder elsewhere (on Linux XDG_DATA_HOME, on Windows the
+  // shell's folder in the registry), whether or not a folder is there.
+  void set_local_app_data(const std::filesystem::path& folder);
+
  private:
   std::filesystem::path root_;
   std::map<std::string, std::optional<std::string>> saved_;
+  std::unique_ptr<RedirectedUserFolders> redirected_;
 };
 
 // A fresh empty folder under the system temp folder, removed when the object is destroyed.

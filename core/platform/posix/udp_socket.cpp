@@ -14,6 +14,7 @@
 #include <sys/socket.h>
 #include <sys/time.h>
 
+#include "core/platform/host_port.hpp"
 #include "core/platform/posix/native_handles.hpp"
 
 namespace zenthor::platform {
@@ -85,44 +86,7 @@ std::optional<SocketAddress> from_raw(const sockaddr* raw) {
   return std::nullopt;
 }
 
-// "0".."65535" in decimal digits only.
-std::optional<std::uint16_t> parse_port(std::string_view digits) {
-  if (digits.empty()) return std::nullopt;
-  std::uint32_t value = 0;
-  for (char c : digits) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + static_cast<std::uint32_t>(c - '0');
-    if (value > 65535) return std::nullopt;
-  }
-  return static_cast<std::uint16_t>(value);
-}
-
 }  // namespace
-
-SocketAddress SocketAddress::ipv4(std::array<std::uint8_t, 4> ip, std::uint16_t port) {
-  SocketAddress address;
-  std::copy(ip.begin(), ip.end(), address.ip_.begin());
-  address.port_ = port;
-  return address;
-}
-
-SocketAddress SocketAddress::ipv6(const std::array<std::uint8_t, 16>& ip, std::uint16_t port,
-                                  std::uint32_t scope_id) {
-  SocketAddress address;
-  address.ip_ = ip;
-  address.port_ = port;
-  address.scope_id_ = scope_id;
-  address.ipv6_ = true;
-  return address;
-}
-
-std::span<const std::uint8_t> SocketAddress::ip_bytes() const {
-  return std::span<const std::uint8_t>(ip_.data(), ipv6_ ? 16 : 4);
-}
-
-bool SocketAddress::same_ip(const SocketAddress& other) const {
-  return ipv6_ == other.ipv6_ && ip_ == other.ip_;
-}
 
 std::string SocketAddress::to_string() const {
   char text[INET6_ADDRSTRLEN] = {};
@@ -138,12 +102,6 @@ std::string SocketAddress::to_string() const {
   return address;
 }
 
-SocketAddress SocketAddress::with_port(std::uint16_t port) const {
-  SocketAddress copy = *this;
-  copy.port_ = port;
-  return copy;
-}
-
 const std::error_category& resolver_category() {
   static const ResolverCategory category;
   return category;
@@ -151,27 +109,15 @@ const std::error_category& resolver_category() {
 
 std::expected<std::vector<SocketAddress>, std::error_code> resolve_host_port(
     std::string_view text) {
-  const auto colon = text.rfind(':');
-  if (colon == std::string_view::npos) {
-    return std::unexpected(text_error(AddressTextError::NotHostPort));
-  }
-  std::string_view host = text.substr(0, colon);
-  const auto port = parse_port(text.substr(colon + 1));
-  if (!port) return std::unexpected(text_error(AddressTextError::BadPort));
-  if (host.starts_with('[') || host.ends_with(']')) {
-    if (host.size() < 2 || !host.starts_with('[') || !host.ends_with(']')) {
-      return std::unexpected(text_error(AddressTextError::NotHostPort));
-    }
-    host = host.substr(1, host.size() - 2);
-  }
-  if (host.empty()) return std::unexpected(text_error(AddressTextError::NotHostPort));
+  const auto parts = split_host_port(text);
+  if (!parts) return std::unexpected(text_error(parts.error()));
+  const auto& [host_text, port] = *parts;
 
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_DGRAM;
   hints.ai_protocol = IPPROTO_UDP;
   addrinfo* found = nullptr;
-  const std::string host_text(host);
   const int rc = ::getaddrinfo(host_text.c_str(), nullptr, &hints, &found);
   if (rc == EAI_SYSTEM) return std::unexpected(last_error());
   if (rc != 0) return std::unexpected(std::error_code(rc, resolver_category()));
@@ -179,7 +125,7 @@ std::expected<std::vector<SocketAddress>, std::error_code> resolve_host_port(
   std::vector<SocketAddress> addresses;
   for (const addrinfo* entry = found; entry; entry = entry->ai_next) {
     if (!entry->ai_addr) continue;
-    if (auto address = from_raw(entry->ai_addr)) addresses.push_back(address->with_port(*port));
+    if (auto address = from_raw(entry->ai_addr)) addresses.push_back(address->with_port(port));
   }
   ::freeaddrinfo(found);
   return addresses;

@@ -5,20 +5,48 @@
 //
 // standin.conf lines: "exit=N", "signal=N", "wait=1".
 
-#include <signal.h>
-#include <unistd.h>
-
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
+
+#ifdef _WIN32
+// clang-format off
+#include <windows.h>
+#include <shellapi.h>
+// clang-format on
+#endif
+
+#include "core/platform/path_text.hpp"
+#include "core/platform/process_info.hpp"
 
 namespace fs = std::filesystem;
 
+// The arguments as UTF-8, without the program. On Windows they are read from the UTF-16 command
+// line by the system's own CommandLineToArgvW rules, the ones every Windows program meets.
+std::vector<std::string> arguments([[maybe_unused]] int argc, [[maybe_unused]] char** argv) {
+  std::vector<std::string> args;
+#ifdef _WIN32
+  int count = 0;
+  wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+  for (int i = 1; wide != nullptr && i < count; ++i) {
+    args.push_back(zenthor::platform::path_to_utf8(fs::path(wide[i])));
+  }
+  ::LocalFree(wide);
+#else
+  for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+#endif
+  return args;
+}
+
 int main(int argc, char** argv) {
-  const fs::path folder = fs::read_symlink("/proc/self/exe").parent_path();
+  const auto exe = zenthor::platform::executable_path();
+  if (!exe) return 125;
+  const fs::path folder = exe->parent_path();
   int exit_code = 0;
   int signal_number = 0;
   bool wait = false;
@@ -31,8 +59,8 @@ int main(int argc, char** argv) {
 
   {
     std::ofstream record(folder / "standin-record.tmp", std::ios::trunc);
-    record << "cwd=" << fs::current_path().string() << "\n";
-    for (int i = 1; i < argc; ++i) record << "arg=" << argv[i] << "\n";
+    record << "cwd=" << zenthor::platform::path_to_utf8(fs::current_path()) << "\n";
+    for (const auto& arg : arguments(argc, argv)) record << "arg=" << arg << "\n";
   }
   fs::rename(folder / "standin-record.tmp", folder / "standin-record.txt");
 
@@ -43,8 +71,8 @@ int main(int argc, char** argv) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   if (signal_number != 0) {
-    ::signal(signal_number, SIG_DFL);
-    ::raise(signal_number);
+    std::signal(signal_number, SIG_DFL);
+    std::raise(signal_number);
   }
   return exit_code;
 }

@@ -1,0 +1,54 @@
+#pragma once
+
+// The Windows side of FileHandle and FolderHandle: an owned HANDLE. A file keeps its own read
+// and write position, and every read and write names its offset, so that the positioned calls
+// (read_at, write_all_at) never move the position of the sequential ones.
+
+#include <windows.h>
+
+#include <cstdint>
+#include <expected>
+#include <system_error>
+
+#include "core/platform/file_status.hpp"
+#include "core/platform/folder_handle.hpp"
+
+namespace zenthor::platform {
+
+struct NativeHandle {
+  explicit NativeHandle(HANDLE owned) : handle(owned) {}
+  NativeHandle(const NativeHandle&) = delete;
+  NativeHandle& operator=(const NativeHandle&) = delete;
+  ~NativeHandle() {
+    if (handle != nullptr && handle != INVALID_HANDLE_VALUE) ::CloseHandle(handle);
+  }
+  HANDLE handle = nullptr;
+};
+
+struct NativeFile : NativeHandle {
+  NativeFile(HANDLE owned, bool appends) : NativeHandle(owned), append(appends) {}
+  std::uint64_t position = 0;
+  bool append = false;  // opened for appending: every write goes to the end
+};
+
+struct NativeFolder : NativeHandle {
+  using NativeHandle::NativeHandle;
+};
+
+// Metadata of an open handle. A reparse point is a Link whatever it points to.
+std::expected<FileStatus, std::error_code> status_of_handle(HANDLE handle);
+
+// The volume and file id that name one file on one machine.
+struct FileIdentity {
+  std::uint64_t volume = 0;
+  std::uint64_t index = 0;
+  friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+std::expected<FileIdentity, std::error_code> identity_of_handle(HANDLE handle);
+
+// Opens `folder` following a link at it too (FolderHandle::open refuses one): for the folder
+// of a file named by a whole path, which the player may keep anywhere through a link.
+std::expected<FolderHandle, std::error_code> open_folder_following(
+    const std::filesystem::path& folder);
+
+}  // namespace zenthor::platform

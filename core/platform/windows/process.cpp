@@ -1,0 +1,133 @@
+#include "core/platform/process.hpp"
+
+#include <windows.h>
+
+#include <map>
+#include <mutex>
+#include <utility>
+
+#include "core/platform/windows/command_line.hpp"
+#include "core/platform/windows/wide_text.hpp"
+#include "core/platform/windows/win32_errors.hpp"
+
+namespace zenthor::platform {
+namespace {
+
+// A ChildProcess holds only its process id; the process handle that keeps the id and the exit
+// code valid lives here until the child is released or seen to end.
+class ProcessHandles {
+ public:
+  void add(long pid, HANDLE handle) {
+    const std::lock_guard lock(mutex_);
+    handles_[pid] = handle;
+  }
+  HANDLE find(long pid) {
+    const std::lock_guard lock(mutex_);
+    auto it = handles_.find(pid);
+    return it == handles_.end() ? nullptr : it->second;
+  }
+  void close(long pid) {
+    const std::lock_guard lock(mutex_);
+    if (auto it = handles_.find(pid); it != handles_.end()) {
+      ::CloseHandle(it->second);
+      handles_.erase(it);
+    }
+  }
+
+ private:
+  std::mutex mutex_;
+  std::map<long, HANDLE> handles_;
+};
+
+ProcessHandles& process_handles() {
+  static ProcessHandles handles;
+  return handles;
+}
+
+std::expected<ChildProcess, std::error_code> create_process(
+    const std::filesystem::path& program, const std::vector<std::wstring>& args,
+    const std::optional<std::filesystem::path>& working_dir, DWORD flags) {
+  std::wstring line = windows_command_line(program.native(), args);
+  // Standard input, output and error go to the child as they are here.
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = ::GetStdHandle(STD_INPUT_HANDLE);
+  startup.hStdOutput = ::GetStdHandle(STD_OUTPUT_HANDLE);
+  startup.hStdError = ::GetStdHandle(STD_ERROR_HANDLE);
+  PROCESS_INFORMATION process{};
+  if (!::CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, flags, nullptr,
+                        working_dir ? working_dir->c_str() : nullptr, &startup, &process)) {
+    return std::unexpected(last_win32_error());
+  }
+  ::CloseHandle(process.hThread);
+  const long pid = static_cast<long>(process.dwProcessId);
+  process_handles().add(pid, process.hProcess);
+  return ChildProcess(pid);
+}
+
+std::vector<std::wstring> wide_args(const std::vector<std::string>& args) {
+  std::vector<std::wstring> wide;
+  wide.reserve(args.size());
+  for (const auto& arg : args) wide.push_back(utf8_to_wide_lenient(arg));
+  return wide;
+}
+
+}  // namespace
+
+ChildProcess::~ChildProcess() { release(); }
+
+ChildProcess::ChildProcess(ChildProcess&& other) noexcept : pid_(std::exchange(other.pid_, 0)) {}
+
+ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
+  if (this != &other) {
+    release();
+    pid_ = std::exchange(other.pid_, 0);
+  }
+  return *this;
+}
+
+std::expected<std::optional<std::uint32_t>, std::error_code> ChildProcess::try_wait() {
+  if (pid_ <= 0) return std::unexpected(std::make_error_code(std::errc::no_child_process));
+  HANDLE handle = process_handles().find(pid_);
+  if (handle == nullptr) return std::unexpected(std::make_error_code(std::errc::no_child_process));
+  // A zero wait: the exit code alone cannot tell a running program from one that ended with
+  // STILL_ACTIVE (259).
+  const DWORD state = ::WaitForSingleObject(handle, 0);
+  if (state == WAIT_TIMEOUT) return std::optional<std::uint32_t>();
+  if (state != WAIT_OBJECT_0) return std::unexpected(last_win32_error());
+  DWORD code = 0;
+  if (!::GetExitCodeProcess(handle, &code)) return std::unexpected(last_win32_error());
+  process_handles().close(pid_);
+  pid_ = 0;
+  return std::optional<std::uint32_t>(code);
+}
+
+void ChildProcess::release() {
+  if (pid_ > 0) process_handles().close(pid_);
+  pid_ = 0;
+}
+
+std::expected<ChildProcess, std::error_code> start_process(const ProcessSpec& spec) {
+  std::error_code ec;
+  const std::filesystem::path program = std::filesystem::absolute(spec.program, ec);
+  if (ec) return std::unexpected(ec);
+  // No creation flags: the program gets this process's console and environment.
+  return create_process(program, wide_args(spec.args), spec.working_dir, 0);
+}
+
+bool can_run_windows_programs() { return true; }
+
+std::expected<ChildProcess, std::error_code> start_elevated_and_wait(
+    const std::filesystem::path& program, const std::optional<std::filesystem::path>&) {
+  std::wstring system(MAX_PATH, L'\0');
+  const UINT length = ::GetSystemDirectoryW(system.data(), static_cast<UINT>(system.size()));
+  if (length == 0 || length >= system.size()) return std::unexpected(last_win32_error());
+  system.resize(length);
+  const std::filesystem::path shell = std::filesystem::path(system) / L"cmd.exe";
+  // `start` takes its first quoted argument as the window's title: an empty one goes first.
+  return create_process(shell, {L"/c", L"start", L"", L"/wait", program.native()}, std::nullopt,
+                        CREATE_NO_WINDOW);
+}
+
+}  // namespace zenthor::platform
