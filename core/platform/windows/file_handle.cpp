@@ -97,6 +97,11 @@ std::error_code FileHandle::sync() {
   return {};
 }
 
+void FileHandle::start_writeback() {
+  // Windows has no call that starts a file's writeback without waiting for it; its cache
+  // manager writes dirty pages behind on its own, so the flush before a rename finds less.
+}
+
 std::expected<FileStatus, std::error_code> FileHandle::status() const {
   return status_of_handle(native_->handle);
 }
