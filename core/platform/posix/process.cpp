@@ -120,18 +120,6 @@ void reap_in_background(pid_t pid) {
 
 }  // namespace
 
-ChildProcess::~ChildProcess() { release(); }
-
-ChildProcess::ChildProcess(ChildProcess&& other) noexcept : pid_(std::exchange(other.pid_, 0)) {}
-
-ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
-  if (this != &other) {
-    release();
-    pid_ = std::exchange(other.pid_, 0);
-  }
-  return *this;
-}
-
 std::expected<std::optional<std::uint32_t>, std::error_code> ChildProcess::try_wait() {
   if (pid_ <= 0) return std::unexpected(std::make_error_code(std::errc::no_child_process));
   int status = 0;

@@ -6,7 +6,7 @@
 #include <mutex>
 #include <utility>
 
-#include "core/platform/windows/command_line.hpp"
+#include "core/platform/windows/process_start.hpp"
 #include "core/platform/windows/wide_text.hpp"
 #include "core/platform/windows/win32_errors.hpp"
 
@@ -47,45 +47,14 @@ ProcessHandles& process_handles() {
 std::expected<ChildProcess, std::error_code> create_process(
     const std::filesystem::path& program, const std::vector<std::wstring>& args,
     const std::optional<std::filesystem::path>& working_dir, DWORD flags) {
-  std::wstring line = windows_command_line(program.native(), args);
-  // Standard input, output and error go to the child as they are here.
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = ::GetStdHandle(STD_INPUT_HANDLE);
-  startup.hStdOutput = ::GetStdHandle(STD_OUTPUT_HANDLE);
-  startup.hStdError = ::GetStdHandle(STD_ERROR_HANDLE);
-  PROCESS_INFORMATION process{};
-  if (!::CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, flags, nullptr,
-                        working_dir ? working_dir->c_str() : nullptr, &startup, &process)) {
-    return std::unexpected(last_win32_error());
-  }
-  ::CloseHandle(process.hThread);
-  const long pid = static_cast<long>(process.dwProcessId);
-  process_handles().add(pid, process.hProcess);
+  auto started = start_windows_process(program, args, working_dir, flags);
+  if (!started) return std::unexpected(started.error());
+  const long pid = static_cast<long>(started->id);
+  process_handles().add(pid, started->process);
   return ChildProcess(pid);
 }
 
-std::vector<std::wstring> wide_args(const std::vector<std::string>& args) {
-  std::vector<std::wstring> wide;
-  wide.reserve(args.size());
-  for (const auto& arg : args) wide.push_back(utf8_to_wide_lenient(arg));
-  return wide;
-}
-
 }  // namespace
-
-ChildProcess::~ChildProcess() { release(); }
-
-ChildProcess::ChildProcess(ChildProcess&& other) noexcept : pid_(std::exchange(other.pid_, 0)) {}
-
-ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
-  if (this != &other) {
-    release();
-    pid_ = std::exchange(other.pid_, 0);
-  }
-  return *this;
-}
 
 std::expected<std::optional<std::uint32_t>, std::error_code> ChildProcess::try_wait() {
   if (pid_ <= 0) return std::unexpected(std::make_error_code(std::errc::no_child_process));

@@ -3,7 +3,7 @@
 #include <windows.h>
 
 #include "core/platform/process_info.hpp"
-#include "core/platform/windows/command_line.hpp"
+#include "core/platform/windows/process_start.hpp"
 #include "core/platform/windows/wide_text.hpp"
 #include "core/platform/windows/win32_errors.hpp"
 
@@ -19,24 +19,11 @@ std::optional<std::filesystem::path> sibling_program(std::string_view name) {
 // same standard streams and environment, and this process ends with its exit code.
 std::error_code replace_process(const std::filesystem::path& program,
                                 const std::vector<std::string>& args) {
-  std::vector<std::wstring> wide;
-  for (const auto& arg : args) wide.push_back(utf8_to_wide_lenient(arg));
-  std::wstring line = windows_command_line(program.native(), wide);
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = ::GetStdHandle(STD_INPUT_HANDLE);
-  startup.hStdOutput = ::GetStdHandle(STD_OUTPUT_HANDLE);
-  startup.hStdError = ::GetStdHandle(STD_ERROR_HANDLE);
-  PROCESS_INFORMATION process{};
-  if (!::CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                        &startup, &process)) {
-    return last_win32_error();
-  }
-  ::CloseHandle(process.hThread);
-  ::WaitForSingleObject(process.hProcess, INFINITE);
+  auto started = start_windows_process(program, wide_args(args), std::nullopt, 0);
+  if (!started) return started.error();
+  ::WaitForSingleObject(started->process, INFINITE);
   DWORD code = 1;
-  ::GetExitCodeProcess(process.hProcess, &code);
+  ::GetExitCodeProcess(started->process, &code);
   ::ExitProcess(code);
 }
 
