@@ -31,6 +31,10 @@ class FolderHandle {
  public:
   // Opens `folder`. Its ancestors are taken as they are; a link at `folder` itself is refused.
   static std::expected<FolderHandle, std::error_code> open(const std::filesystem::path& folder);
+  // Opens `folder` following a link at it too: for the folder of a file named by a whole path,
+  // which the player may keep anywhere through a link of their own.
+  static std::expected<FolderHandle, std::error_code> open_following(
+      const std::filesystem::path& folder);
 
   explicit FolderHandle(std::unique_ptr<NativeFolder> native);
   FolderHandle(FolderHandle&& other) noexcept;

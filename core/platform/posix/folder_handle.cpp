@@ -66,6 +66,12 @@ std::expected<FolderHandle, std::error_code> FolderHandle::open(
   return open_folder_at(AT_FDCWD, folder.c_str());
 }
 
+std::expected<FolderHandle, std::error_code> FolderHandle::open_following(
+    const std::filesystem::path& folder) {
+  // "folder/." is never a link itself, so nothing is refused there.
+  return open_folder_at(AT_FDCWD, (folder / ".").c_str());
+}
+
 FolderHandle::FolderHandle(std::unique_ptr<NativeFolder> native) : native_(std::move(native)) {}
 FolderHandle::FolderHandle(FolderHandle&& other) noexcept = default;
 FolderHandle& FolderHandle::operator=(FolderHandle&& other) noexcept = default;

@@ -21,7 +21,7 @@ std::expected<FileHandle, std::error_code> open_in_folder(const std::filesystem:
       path.has_parent_path() ? path.parent_path() : std::filesystem::path(L".");
   // The folder is taken as named (a link to it included); only the file's own name is never
   // followed.
-  auto folder = open_folder_following(parent);
+  auto folder = FolderHandle::open_following(parent);
   if (!folder) return std::unexpected(folder.error());
   return folder->open_file(path_to_utf8(path.filename()), mode);
 }

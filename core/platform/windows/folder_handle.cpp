@@ -121,7 +121,7 @@ std::expected<FolderHandle, std::error_code> FolderHandle::open(
   return open_folder_by_path(folder, FILE_FLAG_OPEN_REPARSE_POINT);
 }
 
-std::expected<FolderHandle, std::error_code> open_folder_following(
+std::expected<FolderHandle, std::error_code> FolderHandle::open_following(
     const std::filesystem::path& folder) {
   return open_folder_by_path(folder, 0);
 }

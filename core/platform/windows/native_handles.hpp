@@ -46,9 +46,4 @@ struct FileIdentity {
 };
 std::expected<FileIdentity, std::error_code> identity_of_handle(HANDLE handle);
 
-// Opens `folder` following a link at it too (FolderHandle::open refuses one): for the folder
-// of a file named by a whole path, which the player may keep anywhere through a link.
-std::expected<FolderHandle, std::error_code> open_folder_following(
-    const std::filesystem::path& folder);
-
 }  // namespace zenthor::platform

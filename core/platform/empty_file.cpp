@@ -3,16 +3,17 @@
 #include <string>
 
 #include "core/platform/folder_handle.hpp"
+#include "core/platform/path_text.hpp"
 
 namespace zenthor::platform {
 
 std::error_code create_empty_file(const std::filesystem::path& path) {
-  // The folder under test is taken as named, a link included ("/." is never a link itself, so
-  // the handle refuses nothing there); only the file's own name is never followed.
-  auto folder = FolderHandle::open(
-      (path.parent_path().empty() ? std::filesystem::path(".") : path.parent_path()) / ".");
+  // The folder under test is taken as named, a link included; only the file's own name is never
+  // followed.
+  auto folder = FolderHandle::open_following(path.parent_path().empty() ? std::filesystem::path(".")
+                                                                        : path.parent_path());
   if (!folder) return folder.error();
-  const std::string name = path.filename().string();
+  const std::string name = path_to_utf8(path.filename());
   if (auto removed = folder->remove_file(name);
       removed && removed != std::errc::no_such_file_or_directory) {
     return removed;
