@@ -72,18 +72,8 @@ class CrashFixture : public test::DownloadFixture {
   std::vector<DownloadEvent> run_again(const FileEntry& job, const std::string& content,
                                        std::size_t workers) {
     server.put(job.path, content);
-    start_download_run(DownloadRequest{.jobs = {job},
-                                       .mirrors = {server.base_url()},
-                                       .dest_dir = dest,
-                                       .workers = workers,
-                                       .http = http},
-                       std::move(channel.first), cancel);
-    std::vector<DownloadEvent> events;
-    EXPECT_TRUE(test::eventually([&] {
-      while (auto event = channel.second.try_recv()) events.push_back(std::move(*event));
-      return channel.second.disconnected();
-    }));
-    return events;
+    start({job}, workers);
+    return wait_for_finish();
   }
 };
 

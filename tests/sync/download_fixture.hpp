@@ -21,6 +21,7 @@
 #include "core/manifest/manifest.hpp"
 #include "core/sync/download_event.hpp"
 #include "core/sync/download_one.hpp"
+#include "core/sync/download_run.hpp"
 #include "tests/support/mirror_server.hpp"
 #include "tests/support/temp_profile.hpp"
 
@@ -92,6 +93,28 @@ class DownloadFixture : public ::testing::Test {
                             bool executable = false) {
     HttpClient client(http);
     return download_one(context_for(std::move(mirrors), executable), client, job);
+  }
+
+  // A run of `jobs` from the test mirror into dest with `workers` connections.
+  void start(std::vector<FileEntry> jobs, std::size_t workers) {
+    start_download_run(DownloadRequest{.jobs = std::move(jobs),
+                                       .mirrors = {server.base_url()},
+                                       .dest_dir = dest,
+                                       .workers = workers,
+                                       .http = http},
+                       std::move(channel.first), cancel);
+  }
+
+  // Every message of the run, up to Finished; waits until the run's threads let go of the
+  // channel, so that nothing of the run outlives the test.
+  std::vector<DownloadEvent> wait_for_finish() {
+    std::vector<DownloadEvent> events;
+    bool finished = eventually([&] {
+      while (auto event = channel.second.try_recv()) events.push_back(std::move(*event));
+      return channel.second.disconnected();
+    });
+    EXPECT_TRUE(finished);
+    return events;
   }
 
   // Every message queued so far.

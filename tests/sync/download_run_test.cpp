@@ -32,27 +32,6 @@ class DownloadRun : public test::DownloadFixture {
     }
     return jobs;
   }
-
-  void start(std::vector<FileEntry> jobs, std::size_t workers) {
-    start_download_run(DownloadRequest{.jobs = std::move(jobs),
-                                       .mirrors = {server.base_url()},
-                                       .dest_dir = dest,
-                                       .workers = workers,
-                                       .http = http},
-                       std::move(channel.first), cancel);
-  }
-
-  // Every message of the run, up to Finished; waits until the run's threads let go of the
-  // channel, so that nothing of the run outlives the test.
-  std::vector<DownloadEvent> wait_for_finish() {
-    std::vector<DownloadEvent> events;
-    bool finished = test::eventually([&] {
-      while (auto event = channel.second.try_recv()) events.push_back(std::move(*event));
-      return channel.second.disconnected();
-    });
-    EXPECT_TRUE(finished);
-    return events;
-  }
 };
 
 TEST_F(DownloadRun, EveryFileDoneThenFinishedLast) {

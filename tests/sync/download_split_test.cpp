@@ -26,18 +26,8 @@ const std::string kSplitPath = "mods/zenthor/zz_big.iwd";
 class DownloadSplit : public test::DownloadFixture {
  protected:
   std::vector<DownloadEvent> run(const FileEntry& job, std::size_t workers) {
-    start_download_run(DownloadRequest{.jobs = {job},
-                                       .mirrors = {server.base_url()},
-                                       .dest_dir = dest,
-                                       .workers = workers,
-                                       .http = http},
-                       std::move(channel.first), cancel);
-    std::vector<DownloadEvent> events;
-    EXPECT_TRUE(test::eventually([&] {
-      while (auto event = channel.second.try_recv()) events.push_back(std::move(*event));
-      return channel.second.disconnected();
-    }));
-    return events;
+    start({job}, workers);
+    return wait_for_finish();
   }
 
   std::vector<std::string> ranges_asked() const {
