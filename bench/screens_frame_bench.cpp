@@ -13,23 +13,13 @@
 #include "app/screens/textures.hpp"
 #include "app/screens/theme.hpp"
 #include "app/screens/window_frame.hpp"
+#include "tests/app/quiet_window.hpp"
 #include "tests/support/imgui_frame_runner.hpp"
 #include "tests/support/temp_profile.hpp"
 
 namespace {
 
 using namespace zenthor;
-
-class QuietWindow final : public Window {
- public:
-  void close() override {}
-  void hide() override {}
-  void show() override {}
-  void restore_and_focus() override {}
-  void request_frame_after(std::chrono::milliseconds) override {}
-  void set_clipboard(std::string_view) override {}
-  void open_url(std::string_view) override {}
-};
 
 FileEntry entry(std::string path, std::uint64_t size, bool optional = false) {
   return FileEntry{std::move(path), size, std::string(64, 'a'), optional};
@@ -72,7 +62,7 @@ void BM_BusiestReadyFrame(benchmark::State& bench) {
   test::ImGuiFrameRunner runner(ImVec2(920, 720), [] { install_theme(); });
   std::intptr_t next = 1;
   make_textures([&next](const Image&) { return reinterpret_cast<ImTextureID>(next++); });
-  QuietWindow window;
+  test::QuietWindow window;
   SteadyClock clock;
   LauncherApp app(window, clock);
   make_busy_ready(app.state());

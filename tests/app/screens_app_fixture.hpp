@@ -16,6 +16,7 @@
 #include "core/foundation/channel.hpp"
 #include "core/platform/process.hpp"
 #include "tests/app/app_fixture.hpp"
+#include "tests/app/sample_manifest.hpp"
 #include "tests/app/screens_fixture.hpp"
 #include "tests/support/temp_profile.hpp"
 
@@ -23,17 +24,6 @@ namespace zenthor::test {
 
 inline FileEntry listed(std::string path, std::uint64_t size, bool optional = false) {
   return FileEntry{std::move(path), size, std::string(64, 'a'), optional};
-}
-
-inline Manifest sample_manifest() {
-  Manifest manifest;
-  manifest.format = 1;
-  manifest.name = "VELMORA Zenthor";
-  manifest.fs_game = "mods/zenthor";
-  manifest.server = "127.0.0.1:28960";
-  manifest.mirrors = {"http://127.0.0.1:1/files"};
-  manifest.built_at = "2026-12-01T10:20:30Z";
-  return manifest;
 }
 
 class MainScreenFixture : public ScreenFixture {

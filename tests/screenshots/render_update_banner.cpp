@@ -26,6 +26,8 @@
 #include "app/screens/textures.hpp"
 #include "app/screens/theme.hpp"
 #include "app/screens/window_frame.hpp"
+#include "tests/app/quiet_window.hpp"
+#include "tests/app/sample_manifest.hpp"
 #include "tests/support/temp_profile.hpp"
 
 namespace {
@@ -35,29 +37,6 @@ using namespace zenthor;
 constexpr int kWidth = 920;
 constexpr int kHeight = 720;
 
-// The application asks nothing of a window nobody sees.
-class HiddenWindow final : public Window {
- public:
-  void close() override {}
-  void hide() override {}
-  void show() override {}
-  void restore_and_focus() override {}
-  void request_frame_after(std::chrono::milliseconds) override {}
-  void set_clipboard(std::string_view) override {}
-  void open_url(std::string_view) override {}
-};
-
-Manifest sample_manifest() {
-  Manifest manifest;
-  manifest.format = 1;
-  manifest.name = "VELMORA Zenthor";
-  manifest.fs_game = "mods/zenthor";
-  manifest.server = "127.0.0.1:28960";
-  manifest.mirrors = {"http://127.0.0.1:1/files"};
-  manifest.built_at = "2026-12-01T10:20:30Z";
-  return manifest;
-}
-
 void put_offer_on_screen(LauncherApp& app) {
   AppState& state = app.state();
   state.settings_open = false;
@@ -65,7 +44,7 @@ void put_offer_on_screen(LauncherApp& app) {
   state.cod4x_detected = "cod4x_021.dll";
   SyncPlan plan;
   plan.up_to_date = 14;  // everything the list names is in place: the banner is the news
-  state.phase.value = AppPhase::Ready{sample_manifest(), std::move(plan), std::nullopt};
+  state.phase.value = AppPhase::Ready{test::sample_manifest(), std::move(plan), std::nullopt};
   state.launcher_update.offer = LauncherUpdate{"0.4.0", "http://127.0.0.1:1/zenthor-launcher.exe",
                                                14'200'000, std::string(64, 'b')};
   state.launcher_update.value = LauncherUpdateState::Offered{};
@@ -112,7 +91,7 @@ int render(const std::filesystem::path& output) {
 
   int status = 0;
   {
-    HiddenWindow window;
+    test::QuietWindow window;
     SteadyClock clock;
     LauncherApp app(window, clock);
     int width = 0;
