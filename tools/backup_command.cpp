@@ -18,6 +18,7 @@
 #include "core/foundation/unicode_text.hpp"
 #include "core/game/game_dir.hpp"
 #include "core/maintenance/backup_job.hpp"
+#include "core/platform/path_text.hpp"
 #include "core/platform/terminal.hpp"
 #include "core/sync/rate_window.hpp"
 #include "tools/command.hpp"
@@ -93,7 +94,7 @@ class BackupProgress {
 };
 
 std::optional<fs::path> game_folder(const BackupOptions& options, const Settings& settings) {
-  if (options.game_dir) return fs::path(*options.game_dir);
+  if (options.game_dir) return platform::path_from_utf8(*options.game_dir);
   if (settings.game_dir && is_game_dir(*settings.game_dir)) return *settings.game_dir;
   return detect_game_dir();
 }
@@ -109,13 +110,14 @@ int run_backup_command(const BackupOptions& options) {
   }
   fs::path destination;
   if (options.destination) {
-    destination = std::string(trim_white_space(*options.destination));
+    destination = platform::path_from_utf8(trim_white_space(*options.destination));
   } else if (!trim_white_space(settings.backup_dir).empty()) {
-    destination = std::string(trim_white_space(settings.backup_dir));
+    destination = platform::path_from_utf8(trim_white_space(settings.backup_dir));
   } else {
     destination = AppPaths::default_backup_dir();
   }
-  log_line("backup " + game->string() + " -> " + destination.string());
+  log_line("backup " + platform::path_to_utf8(*game) + " -> " +
+           platform::path_to_utf8(destination));
 
   auto wakeup = std::make_shared<Wakeup>();
   auto [sender, receiver] = make_channel<BackupEvent>();
@@ -143,7 +145,7 @@ int run_backup_command(const BackupOptions& options) {
                  std::to_string(done->total_bytes) + " bytes");
         print_line("Backup complete: " + std::to_string(done->files_copied) + " files copied, " +
                    std::to_string(done->files_unchanged) + " already there (" +
-                   format_size(done->total_bytes) + ") in " + destination.string());
+                   format_size(done->total_bytes) + ") in " + platform::path_to_utf8(destination));
         return kExitOk;
       } else if (auto* failed = std::get_if<BackupEvent::Failed>(&event->value)) {
         display.finish();

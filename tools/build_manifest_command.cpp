@@ -13,6 +13,7 @@
 #include "core/foundation/file_io.hpp"
 #include "core/manifest/list_signature.hpp"
 #include "core/manifest/rules.hpp"
+#include "core/platform/path_text.hpp"
 #include "core/sync/hash_cache.hpp"
 #include "core/sync/server_refresh.hpp"
 #include "tools/command.hpp"
@@ -61,7 +62,7 @@ bool has_public_mirror(const std::vector<std::string>& mirrors) {
 }
 
 Result<Manifest> build(const BuildOptions& options, HashCache& cache) {
-  const fs::path server_folder(options.server_folder);
+  const fs::path server_folder = platform::path_from_utf8(options.server_folder);
   std::error_code ec;
   if (!fs::is_directory(server_folder, ec)) {
     return fail(options.server_folder + " is not a folder");
@@ -163,7 +164,8 @@ int run_build(const BuildOptions& options) {
       print_error("Could not sign the file list: " + signed_list.error().to_string());
       return false;
     }
-    print_line("Signed " + output.string() + " (" + output.string() + ".sig)");
+    const std::string shown = platform::path_to_utf8(output);
+    print_line("Signed " + shown + " (" + shown + ".sig)");
     return true;
   };
 
@@ -181,14 +183,14 @@ int run_build(const BuildOptions& options) {
   }
 
   const fs::path output = options.output_option->count() > 0
-                              ? fs::path(options.output)
-                              : fs::path(options.server_folder) / "manifest.json";
+                              ? platform::path_from_utf8(options.output)
+                              : platform::path_from_utf8(options.server_folder) / "manifest.json";
   std::uint64_t bytes = 0;
   for (const FileEntry& entry : manifest->files) bytes += entry.size;
   const std::string totals =
       fmt::format("{} files, {}", manifest->files.size(), format_size(bytes));
   if (holds_same_list(output, *manifest)) {
-    print_line(fmt::format("{} is up to date ({})", output.string(), totals));
+    print_line(fmt::format("{} is up to date ({})", platform::path_to_utf8(output), totals));
     print_summary(*manifest);
     if (sign_pem) {
       Result<std::string> kept = read_file(output);
@@ -213,7 +215,7 @@ int run_build(const BuildOptions& options) {
     return kExitFailed;
   }
 
-  print_line(fmt::format("Wrote {} ({})", output.string(), totals));
+  print_line(fmt::format("Wrote {} ({})", platform::path_to_utf8(output), totals));
   print_summary(*manifest);
   return sign(output, list_bytes) ? kExitOk : kExitFailed;
 }

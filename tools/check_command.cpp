@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/game/cod4x_detect.hpp"
+#include "core/platform/path_text.hpp"
 #include "core/platform/terminal.hpp"
 #include "core/workflow/download_tally.hpp"
 #include "tools/check_run.hpp"
@@ -35,11 +36,11 @@ std::string report_json(const CheckedGame& checked) {
   const CheckOutcome& outcome = checked.outcome;
   const SyncPlan& plan = outcome.plan;
   nlohmann::ordered_json strays = nlohmann::ordered_json::array();
-  for (const auto& stray : plan.strays) strays.push_back(stray.string());
+  for (const auto& stray : plan.strays) strays.push_back(platform::path_to_utf8(stray));
 
   nlohmann::ordered_json report;
-  report["game_dir"] = checked.game_dir.string();
-  report["mod_base_dir"] = checked.files_root.string();
+  report["game_dir"] = platform::path_to_utf8(checked.game_dir);
+  report["mod_base_dir"] = platform::path_to_utf8(checked.files_root);
   report["manifest_url"] = checked.manifest_url;
   report["offline_note"] =
       outcome.offline_note ? nlohmann::ordered_json(*outcome.offline_note) : nullptr;
@@ -70,9 +71,10 @@ void print_report(const CheckedGame& checked) {
     print_line(fmt::format("The server folder changed, file list refreshed ({} files)",
                            outcome.manifest.files.size()));
   }
-  print_line("Game folder: " + checked.game_dir.string());
+  print_line("Game folder: " + platform::path_to_utf8(checked.game_dir));
   if (checked.files_root != checked.game_dir) {
-    print_line("The game folder is read-only; files go to " + checked.files_root.string());
+    print_line("The game folder is read-only; files go to " +
+               platform::path_to_utf8(checked.files_root));
   }
 
   if (plan.to_download.empty()) {
@@ -100,7 +102,7 @@ void print_report(const CheckedGame& checked) {
     print_line(
         fmt::format("{} file(s) in your mod folder are not on the server and would get you kicked:",
                     plan.strays.size()));
-    for (const auto& stray : plan.strays) print_line("  " + stray.string());
+    for (const auto& stray : plan.strays) print_line("  " + platform::path_to_utf8(stray));
   }
 }
 

@@ -8,6 +8,7 @@
 #include "core/foundation/app_paths.hpp"
 #include "core/foundation/log.hpp"
 #include "core/game/game_dir.hpp"
+#include "core/platform/path_text.hpp"
 #include "core/sync/hash_cache.hpp"
 #include "core/workflow/check.hpp"
 #include "tools/check_progress_line.hpp"
@@ -19,14 +20,15 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string not_a_game_folder(const fs::path& folder) {
-  return folder.string() + " is not a Call of Duty 4 folder (no iw3mp.exe and main/)";
+  return platform::path_to_utf8(folder) +
+         " is not a Call of Duty 4 folder (no iw3mp.exe and main/)";
 }
 
 // The option's folder (not saved), else the saved one when it still holds the game, else the
 // automatic search, whose find is saved at once as the launcher's start does.
 Result<fs::path> choose_game_dir(const CheckOptions& options, Settings& settings) {
   if (options.game_dir) {
-    fs::path folder(*options.game_dir);
+    fs::path folder = platform::path_from_utf8(*options.game_dir);
     if (!is_game_dir(folder)) return fail(not_a_game_folder(folder));
     return folder;
   }

@@ -10,6 +10,7 @@
 #include "core/foundation/file_io.hpp"
 #include "core/manifest/list_signature.hpp"
 #include "core/platform/file_status.hpp"
+#include "core/platform/path_text.hpp"
 #include "tools/command.hpp"
 #include "tools/text_output.hpp"
 
@@ -24,11 +25,11 @@ struct KeygenOptions {
 };
 
 int run_keygen(const KeygenOptions& options) {
-  const fs::path out(options.out);
+  const fs::path out = platform::path_from_utf8(options.out);
   // A key is never replaced: players who have its public key would refuse every list signed
   // with the new one, and the old key would be gone.
   if (platform::link_status(out)) {
-    print_error("Could not write the key: " + out.string() +
+    print_error("Could not write the key: " + platform::path_to_utf8(out) +
                 " already exists (a new key needs a new file; see docs/security.md on changing "
                 "keys)");
     return kExitFailed;

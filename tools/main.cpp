@@ -7,6 +7,8 @@
 #include <CLI/CLI.hpp>
 
 #include "core/foundation/version.hpp"
+#include "core/platform/program_arguments.hpp"
+#include "core/platform/terminal.hpp"
 #include "tools/command.hpp"
 
 int main(int argc, char** argv) {
@@ -24,8 +26,12 @@ int main(int argc, char** argv) {
                                    add_status_command(app),         add_backup_command(app),
                                    add_keygen_command(app)};
 
+  zenthor::platform::show_utf8_on_console();
+  // Every text inside the program is UTF-8, the arguments included.
+  const zenthor::platform::Utf8Arguments arguments(argc, argv);
+
   try {
-    app.parse(argc, argv);
+    app.parse(arguments.count(), arguments.values());
   } catch (const CLI::ParseError& error) {
     const int status = app.exit(error);  // prints help, the version, or the usage error
     return status == 0 ? kExitOk : kExitUsage;

@@ -5,6 +5,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "core/platform/path_text.hpp"
 #include "core/platform/process_replace.hpp"
 #include "tools/command.hpp"
 #include "tools/serve_options.hpp"
@@ -24,7 +25,7 @@ int run_serve(const ServeOptions& options) {
     return kExitFailed;
   }
   const std::error_code error = platform::replace_process(*program, serve_arguments(options));
-  print_error("Could not start " + program->string() + ": " + error.message());
+  print_error("Could not start " + platform::path_to_utf8(*program) + ": " + error.message());
   return kExitFailed;
 }
 

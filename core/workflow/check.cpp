@@ -10,6 +10,7 @@
 #include "core/game/mod_base.hpp"
 #include "core/manifest/fetch.hpp"
 #include "core/manifest/rules.hpp"
+#include "core/platform/path_text.hpp"
 #include "core/platform/thread_priority.hpp"
 #include "core/sync/server_refresh.hpp"
 
@@ -177,7 +178,8 @@ void log_result(const CheckMessage& message) {
 
 std::filesystem::path files_root_for(const std::filesystem::path& game_dir) {
   std::filesystem::path root = mod_base_dir(game_dir);
-  if (root != game_dir) log_line("game folder is read-only, files go to " + root.string());
+  if (root != game_dir)
+    log_line("game folder is read-only, files go to " + platform::path_to_utf8(root));
   return root;
 }
 

@@ -9,4 +9,8 @@ namespace zenthor::test {
 // Linux side (by Wine starting /bin/ln), where Wine reads it as a reparse point.
 void make_folder_link(const std::filesystem::path& target, const std::filesystem::path& link);
 
+// Removes the folder link `link` itself, never the folder it leads to (Wine's own removal would
+// empty the target), or throws.
+void remove_folder_link(const std::filesystem::path& link);
+
 }  // namespace zenthor::test

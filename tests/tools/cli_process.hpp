@@ -9,12 +9,10 @@
 #include <string>
 #include <vector>
 
-#include <sys/types.h>
-
 namespace zenthor::test {
 
 struct CliResult {
-  int exit_code = -1;  // 128 + N when the child died of signal N
+  int exit_code = -1;  // 128 + N when the child died of signal N (Linux)
   std::string out;
   std::string err;
 };
@@ -35,14 +33,19 @@ class CliProcess {
   // Polls until `ready` holds (true) or the child ended or `timeout` passed (false).
   bool wait_until(const std::function<bool()>& ready,
                   std::chrono::milliseconds timeout = std::chrono::seconds(60));
+  // Linux: sends `signal` to the child.
   void send_signal(int signal);
   // Waits for the end (killing the child after `timeout`) and returns its result.
   CliResult wait(std::chrono::milliseconds timeout = std::chrono::seconds(120));
 
  private:
+  // The parts each system does its own way.
   bool reap(bool block);
+  void kill_now();
+  int exit_code() const;
 
-  pid_t pid_ = -1;
+  long pid_ = -1;
+  void* handle_ = nullptr;  // Windows: the process handle
   int status_ = 0;
   bool ended_ = false;
   std::filesystem::path out_path_;

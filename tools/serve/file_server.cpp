@@ -22,6 +22,7 @@
 
 #include "core/foundation/file_io.hpp"
 #include "core/platform/file_status.hpp"
+#include "core/platform/path_text.hpp"
 #include "core/platform/stream_socket.hpp"
 #include "tools/command.hpp"
 #include "tools/interrupt.hpp"
@@ -186,7 +187,7 @@ int run_serve(const ServeOptions& options) {
     return kExitFailed;
   }
   std::optional<fs::path> named_file_list;
-  if (options.file_list) named_file_list = fs::path(*options.file_list);
+  if (options.file_list) named_file_list = platform::path_from_utf8(*options.file_list);
 
   FileServer server;
   server.Get("/manifest.json", [&](const httplib::Request&, httplib::Response& res) {
@@ -216,7 +217,7 @@ int run_serve(const ServeOptions& options) {
   print_line(
       fmt::format("Serving {} at http://127.0.0.1:{}/ (file list at /manifest.json). "
                   "Press Ctrl-C to stop.",
-                  root.string(), port));
+                  platform::path_to_utf8(root), port));
   std::atomic<bool> done{false};
   std::thread stopper([&] {
     while (!done.load() && !interrupted()) {

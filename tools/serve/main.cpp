@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "core/platform/program_arguments.hpp"
 #include "tools/command.hpp"
 #include "tools/serve/file_server.hpp"
 #include "tools/serve_options.hpp"
@@ -12,8 +13,10 @@ int main(int argc, char** argv) {
   CLI::App app("Serve a server folder and its file list on 127.0.0.1.", "zenthor serve");
   ServeOptions options;
   add_serve_options(app, options);
+  // Every text inside the program is UTF-8, the arguments included.
+  const zenthor::platform::Utf8Arguments arguments(argc, argv);
   try {
-    app.parse(argc, argv);
+    app.parse(arguments.count(), arguments.values());
   } catch (const CLI::ParseError& error) {
     const int status = app.exit(error);
     return status == 0 ? kExitOk : kExitUsage;

@@ -10,4 +10,6 @@ bool stdout_is_terminal() {
   return ::GetConsoleMode(::GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
 }
 
+void show_utf8_on_console() { ::SetConsoleOutputCP(CP_UTF8); }
+
 }  // namespace zenthor::platform
