@@ -95,8 +95,9 @@ Result<std::unique_ptr<GlfwWindow>> GlfwWindow::open(const WindowOptions& option
   glfwMakeContextCurrent(handle);
   glfwSwapInterval(1);
 
+  ImFontAtlas* fonts = options.font_atlas ? options.font_atlas() : nullptr;
   IMGUI_CHECKVERSION();
-  ImGui::CreateContext();
+  ImGui::CreateContext(fonts);
   ImGuiIO& io = ImGui::GetIO();
   io.IniFilename = nullptr;  // the window keeps no state between runs
   io.LogFilename = nullptr;
