@@ -34,6 +34,8 @@ for option in "$@"; do
       packages+=(g++-mingw-w64-x86-64-posix wine64 googletest)
       # libcurl's source package is unpacked and configured with these
       packages+=(dpkg-dev)
+      # the HTTPS tests' relay on the Linux side (tests/support/tls_relay.py)
+      packages+=(python3)
       windows=1
       ;;
     *) echo "setup: unknown option $option (--packaging, --windows)" >&2; exit 2 ;;
