@@ -45,9 +45,11 @@ HOME="$work/home" XDG_DATA_HOME="$work/home/.local/share" TMPDIR="$work" DISPLAY
 launcher_pid=$!
 
 for _ in $(seq 600); do grep -q '^first frame at' "$work/stderr" && break; sleep 0.05; done
-first_ns=$(sed -n 's/^first frame at \([0-9]*\) ns$/\1/p' "$work/stderr" | head -n1)
+first_ns=$(sed -n 's/^first frame at \([0-9]*\) ns.*$/\1/p' "$work/stderr" | head -n1)
 [[ -n $first_ns ]] || { echo "the launcher drew no frame" >&2; cat "$work/stderr" >&2; exit 1; }
 startup_ms=$(( (first_ns - start_ns) / 1000000 ))
+# Processor time of all the launcher's threads by then (older builds do not report it).
+startup_cpu=$(sed -n 's/^first frame at .*, CPU \([0-9]*\) ms$/\1/p' "$work/stderr" | head -n1)
 
 sleep 2  # let start-up work settle before measuring the idle state
 ns_before=$(cpu_ns "$launcher_pid"); ticks_before=$(cpu_ticks "$launcher_pid")
@@ -55,8 +57,8 @@ sleep 10
 ns_after=$(cpu_ns "$launcher_pid"); ticks_after=$(cpu_ticks "$launcher_pid")
 
 awk -v ns=$((ns_after - ns_before)) -v ticks=$((ticks_after - ticks_before)) \
-    -v hz="$ticks_per_second" -v startup="$startup_ms" 'BEGIN {
-  printf "start to first frame: %d ms\n", startup
+    -v hz="$ticks_per_second" -v startup="$startup_ms" -v startup_cpu="${startup_cpu:-?}" 'BEGIN {
+  printf "start to first frame: %d ms (CPU %s ms)\n", startup, startup_cpu
   printf "idle CPU over 10 s:   %.3f s (%.2f %% of one core; by ticks %.2f %%)\n",
          ns / 1e9, ns / 1e9 / 10 * 100, ticks / hz / 10 * 100
 }'

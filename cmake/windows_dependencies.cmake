@@ -1,7 +1,23 @@
 # The Windows cross-build's dependencies, all from Debian: the header-only libraries from the
 # Linux headers in /usr/include, GoogleTest from the sources in /usr/src/googletest (package
-# googletest) built here. HTTP and TLS come from the system (WinHTTP, CNG), not from libraries.
+# googletest) built here; libcurl cross-built from Debian's source package by
+# scripts/setup.sh --windows, static, on the system's TLS (Schannel). Digests, signatures and TLS
+# come from the system (CNG, Schannel), not from OpenSSL.
 find_package(Threads REQUIRED)
+
+set(ZENTHOR_WINDOWS_CURL_PREFIX ${PROJECT_SOURCE_DIR}/build/deps/windows/curl
+    CACHE PATH "The static libcurl for Windows that scripts/setup.sh --windows builds")
+if(NOT EXISTS ${ZENTHOR_WINDOWS_CURL_PREFIX}/lib/libcurl.a)
+  message(FATAL_ERROR "${ZENTHOR_WINDOWS_CURL_PREFIX}/lib/libcurl.a is missing: run "
+                      "scripts/setup.sh --windows")
+endif()
+add_library(CURL::libcurl STATIC IMPORTED)
+set_target_properties(CURL::libcurl PROPERTIES
+  IMPORTED_LOCATION ${ZENTHOR_WINDOWS_CURL_PREFIX}/lib/libcurl.a
+  INTERFACE_COMPILE_DEFINITIONS CURL_STATICLIB
+  # What Schannel, the sockets and the system's certificate store need.
+  INTERFACE_LINK_LIBRARIES "ws2_32;crypt32;secur32;bcrypt;advapi32")
+target_include_directories(CURL::libcurl SYSTEM INTERFACE ${ZENTHOR_WINDOWS_CURL_PREFIX}/include)
 
 # /usr/include itself must not be on the MinGW include path (glibc's headers would shadow the
 # Windows ones), so each library's folder is linked into a folder of its own.
@@ -35,4 +51,16 @@ if(ZENTHOR_BUILD_TESTS)
   set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
   add_subdirectory(${googletest_sources} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
   # GoogleTest's own build names its targets GTest::gtest, GTest::gmock, GTest::gtest_main.
+
+  # The test servers' cpp-httplib, as the one header Debian's source package holds (its binary
+  # package is a Linux library); plain HTTP on Winsock. HTTPS test servers get their TLS on the
+  # Linux side (tests/support/tls_front.hpp).
+  set(httplib_include ${PROJECT_SOURCE_DIR}/build/deps/windows/cpp-httplib/include)
+  if(NOT EXISTS ${httplib_include}/httplib.h)
+    message(FATAL_ERROR "${httplib_include}/httplib.h is missing: run scripts/setup.sh --windows")
+  endif()
+  add_library(zenthor_httplib INTERFACE)
+  target_include_directories(zenthor_httplib SYSTEM INTERFACE ${httplib_include})
+  target_compile_definitions(zenthor_httplib INTERFACE _WIN32_WINNT=0x0A00)
+  target_link_libraries(zenthor_httplib INTERFACE ws2_32 Threads::Threads)
 endif()

@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
 # Installs every Debian package the build, the tests and the benchmarks need; with --packaging
 # also what scripts/package-linux.sh needs to make and check the Debian package, and with
-# --windows what the Windows cross-build and its tests under Wine need.
+# --windows what the Windows cross-build and its tests under Wine need, and builds libcurl for
+# Windows from Debian's source package (once; build/deps/windows/ keeps it).
 # Safe to run again: it only calls apt-get when something is missing.
 set -euo pipefail
+cd "$(dirname "$0")/.."
+
+windows=0
 
 packages=(
   # build
@@ -28,6 +32,11 @@ for option in "$@"; do
       # the MinGW-w64 compiler with POSIX threads, Wine to run its programs, and GoogleTest's
       # sources to build it for Windows
       packages+=(g++-mingw-w64-x86-64-posix wine64 googletest)
+      # libcurl's source package is unpacked and configured with these
+      packages+=(dpkg-dev)
+      # the HTTPS tests' relay on the Linux side (tests/support/tls_relay.py)
+      packages+=(python3)
+      windows=1
       ;;
     *) echo "setup: unknown option $option (--packaging, --windows)" >&2; exit 2 ;;
   esac
@@ -50,4 +59,108 @@ if ((${#missing[@]})); then
   export DEBIAN_FRONTEND=noninteractive
   "${sudo_cmd[@]}" apt-get update -qq
   "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+((windows)) || exit 0
+
+# Two libraries for Windows come from Debian's own source packages, into build/deps/windows:
+#   libcurl     cross-built as a static library on Schannel (the system's TLS, so no OpenSSL) with
+#               nothing optional in it
+#   cpp-httplib the tests' HTTP server as one header (Debian's binary package splits it into a
+#               Linux library)
+# Each has a stamp naming the version taken and the recipe; while the recipe is the same, a later
+# setup does nothing (remove build/deps/windows to take a newer Debian version).
+deps=$PWD/build/deps/windows
+curl_prefix=$deps/curl
+curl_recipe="schannel-static-1"
+httplib_prefix=$deps/cpp-httplib
+httplib_recipe="single-header-1"
+curl_configure=(
+  --host=x86_64-w64-mingw32 --prefix="$curl_prefix"
+  # Schannel alone (curl refuses --without-ssl beside it: choosing one TLS library is enough)
+  --disable-shared --enable-static --with-schannel
+  # only HTTP and HTTPS
+  --disable-ftp --disable-file --disable-ldap --disable-ldaps --disable-rtsp --disable-dict
+  --disable-telnet --disable-tftp --disable-pop3 --disable-imap --disable-smb --disable-smtp
+  --disable-gopher --disable-mqtt --disable-manual
+  # no optional library: every one would have to be cross-built too
+  --without-zlib --without-brotli --without-zstd --without-nghttp2 --without-ngtcp2
+  --without-nghttp3 --without-libpsl --without-libidn2 --without-librtmp --without-libssh2
+  --without-libssh --without-libgsasl
+  # Schannel takes the system's roots; a bundle path of the build machine must not be baked in
+  --without-ca-bundle --without-ca-path --without-ca-fallback
+)
+
+up_to_date() {  # up_to_date PREFIX RECIPE FILE
+  [[ -f $1/stamp && -f $1/$3 ]] && grep -qx "recipe $2" "$1/stamp"
+}
+curl_done=0
+httplib_done=0
+up_to_date "$curl_prefix" "$curl_recipe" lib/libcurl.a && curl_done=1
+up_to_date "$httplib_prefix" "$httplib_recipe" include/httplib.h && httplib_done=1
+((curl_done && httplib_done)) && exit 0
+
+log=$deps/build.log
+mkdir -p "$deps"
+: >"$log"
+fail_with_log() {
+  echo "setup: $1 (log: $log)" >&2
+  tail -n 60 "$log" >&2
+  exit 1
+}
+
+# A deb-src list with the machine's own Debian sources, kept in build/deps and given to apt on
+# its command line only: the machine's apt set-up is left as it is.
+rm -rf "$deps/apt"
+mkdir -p "$deps/apt/lists/partial"
+if [[ -f /etc/apt/sources.list.d/debian.sources ]]; then
+  source_list=$deps/apt/deb-src.sources
+  sed -E 's/^Types:.*/Types: deb-src/' /etc/apt/sources.list.d/debian.sources >"$source_list"
+elif [[ -f /etc/apt/sources.list ]]; then
+  source_list=$deps/apt/deb-src.list
+  sed -nE 's/^deb([[:space:]])/deb-src\1/p' /etc/apt/sources.list >"$source_list"
+else
+  echo "setup: no Debian source configured (/etc/apt/sources.list.d/debian.sources or" \
+    "/etc/apt/sources.list)" >&2
+  exit 1
+fi
+apt_options=(-o "Dir::Etc::sourcelist=$source_list" -o Dir::Etc::sourceparts=/dev/null
+  -o "Dir::State::Lists=$deps/apt/lists" -o Dir::Cache::pkgcache= -o Dir::Cache::srcpkgcache=
+  -o "APT::Sandbox::User=$(id -un)")
+apt-get "${apt_options[@]}" update >>"$log" 2>&1 || fail_with_log "apt-get update of the deb-src list failed"
+
+# fetch_source NAME: downloads and unpacks Debian's source package NAME into $deps/src/NAME and
+# sets `version` to the version taken.
+fetch_source() {
+  rm -rf "$deps/src/$1" "$deps/src/$1"_*
+  mkdir -p "$deps/src"
+  (cd "$deps/src" && apt-get "${apt_options[@]}" source --download-only "$1") >>"$log" 2>&1 \
+    || fail_with_log "apt-get source $1 failed"
+  local dsc
+  dsc=$(ls "$deps/src/$1"_*.dsc)
+  version=$(sed -n 's/^Version: //p' "$dsc")
+  (cd "$deps/src" && dpkg-source --no-check -x "$dsc" "$1") >>"$log" 2>&1 \
+    || fail_with_log "unpacking $dsc failed"
+}
+
+if ((!curl_done)); then
+  started=$SECONDS
+  echo "setup: building libcurl for Windows from Debian's source package (once)"
+  fetch_source curl
+  rm -rf "$curl_prefix"
+  (
+    cd "$deps/src/curl" && ./configure "${curl_configure[@]}" && make -C lib -j"$(nproc)" &&
+      make -C lib install && make -C include install
+  ) >>"$log" 2>&1 || fail_with_log "building libcurl $version for Windows failed"
+  printf 'curl %s\nrecipe %s\n' "$version" "$curl_recipe" >"$curl_prefix/stamp"
+  echo "setup: libcurl $version for Windows built in $((SECONDS - started)) s"
+fi
+
+if ((!httplib_done)); then
+  fetch_source cpp-httplib
+  rm -rf "$httplib_prefix"
+  mkdir -p "$httplib_prefix/include"
+  cp "$deps/src/cpp-httplib/httplib.h" "$httplib_prefix/include/httplib.h"
+  printf 'cpp-httplib %s\nrecipe %s\n' "$version" "$httplib_recipe" >"$httplib_prefix/stamp"
+  echo "setup: cpp-httplib $version's single header taken for the Windows tests"
 fi

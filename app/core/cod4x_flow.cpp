@@ -72,27 +72,15 @@ void LauncherApp::drain_cod4x() {
   }
   auto* downloading = std::get_if<Cod4xInstallState::Downloading>(&install.value);
   if (!downloading) return;
-  bool done = false;
-  std::optional<std::string> failure;
-  while (auto event = downloading->events.try_recv()) {
-    std::visit(
-        Overloaded{
-            [&](DownloadEvent::Started& started) { downloading->bytes_done = started.resume_from; },
-            [&](DownloadEvent::Progress& progress) { downloading->bytes_done = progress.bytes; },
-            [&](DownloadEvent::FileDone&) { done = true; },
-            [&](DownloadEvent::FileFailed& failed) { failure = failed.message; },
-            [](DownloadEvent::Finished&) {},
-        },
-        event->value);
-    if (done || failure) break;
+  auto outcome = follow_one_file(*downloading);
+  if (!outcome) return;
+  if (outcome->failure) {
+    log_line("CoD4x installer failed: " + *outcome->failure);
+    install.value = Cod4xInstallState::Failed{std::move(*outcome->failure)};
+    return;
   }
-  if (failure) {
-    log_line("CoD4x installer failed: " + *failure);
-    install.value = Cod4xInstallState::Failed{std::move(*failure)};
-  } else if (done) {
-    const std::filesystem::path target = downloading->target;  // the state changes below
-    start_cod4x_installer(target);
-  }
+  const std::filesystem::path target = downloading->target;  // the state changes below
+  start_cod4x_installer(target);
 }
 
 void LauncherApp::start_cod4x_installer(const std::filesystem::path& installer) {

@@ -5,22 +5,15 @@
 #include <string>
 #include <variant>
 
-#include "core/foundation/cancel_flag.hpp"
-#include "core/foundation/channel.hpp"
+#include "app/core/one_file_download.hpp"
 #include "core/platform/process.hpp"
-#include "core/sync/download_event.hpp"
 
 namespace zenthor {
 
 // The CoD4x client install flow: its installer's download, the running installer, a failure.
 struct Cod4xInstallState {
   struct Idle {};
-  struct Downloading {
-    Receiver<DownloadEvent> events;
-    std::filesystem::path target;
-    CancelFlag cancel;
-    std::uint64_t bytes_done = 0;
-  };
+  using Downloading = OneFileDownload;
   struct InstallerRunning {
     platform::ChildProcess process;
   };

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -95,8 +96,9 @@ Result<std::unique_ptr<GlfwWindow>> GlfwWindow::open(const WindowOptions& option
   glfwMakeContextCurrent(handle);
   glfwSwapInterval(1);
 
+  ImFontAtlas* fonts = options.font_atlas ? options.font_atlas() : nullptr;
   IMGUI_CHECKVERSION();
-  ImGui::CreateContext();
+  ImGui::CreateContext(fonts);
   ImGuiIO& io = ImGui::GetIO();
   io.IniFilename = nullptr;  // the window keeps no state between runs
   io.LogFilename = nullptr;
@@ -199,9 +201,12 @@ void GlfwWindow::draw_frame(const std::function<void()>& frame) {
   if (report_first_frame_) {
     report_first_frame_ = false;
     const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
-    std::fprintf(stderr, "first frame at %lld ns\n",
+    // The processor time of all threads too: on a busy machine it is the steadier figure.
+    const std::clock_t cpu = std::clock();
+    std::fprintf(stderr, "first frame at %lld ns, CPU %lld ms\n",
                  static_cast<long long>(
-                     std::chrono::duration_cast<std::chrono::nanoseconds>(since_epoch).count()));
+                     std::chrono::duration_cast<std::chrono::nanoseconds>(since_epoch).count()),
+                 static_cast<long long>(cpu) * 1000 / CLOCKS_PER_SEC);
   }
 }
 

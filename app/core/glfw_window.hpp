@@ -14,6 +14,7 @@
 #include "core/foundation/error.hpp"
 
 struct GLFWwindow;
+struct ImFontAtlas;
 
 namespace zenthor {
 
@@ -26,6 +27,10 @@ struct WindowOptions {
   int min_height = 0;
   int icon_size = 0;  // square icon, icon_size^2 RGBA pixels, rows top to bottom
   std::span<const unsigned char> icon_rgba;
+  // Called once the GL context exists, right before the ImGui context is made: the atlas it
+  // returns becomes the context's (the caller keeps it alive for the window's lifetime). Lets
+  // the caller rasterise the fonts while the window opens. Unset: ImGui's own empty atlas.
+  std::function<ImFontAtlas*()> font_atlas;
 };
 
 // The one native window: GLFW with an OpenGL 3.3 context and Dear ImGui on top. Frames are

@@ -1,7 +1,6 @@
 // The launcher update banner's flow: the offer after a check, the download, the swap.
 
 #include "app/core/launcher_app.hpp"
-#include "app/core/overloaded.hpp"
 #include "core/foundation/log.hpp"
 #include "core/foundation/version.hpp"
 #include "core/maintenance/launcher_version.hpp"
@@ -96,33 +95,23 @@ void LauncherApp::start_launcher_update_download() {
 void LauncherApp::drain_launcher_update() {
   auto* downloading = std::get_if<LauncherUpdateState::Downloading>(&state_.launcher_update.value);
   if (!downloading) return;
-  std::optional<std::filesystem::path> done;
-  std::optional<std::string> failure;
-  while (auto event = downloading->events.try_recv()) {
-    std::visit(
-        Overloaded{
-            [&](DownloadEvent::Started& started) { downloading->bytes_done = started.resume_from; },
-            [&](DownloadEvent::Progress& progress) { downloading->bytes_done = progress.bytes; },
-            [&](DownloadEvent::FileDone&) { done = downloading->target; },
-            [&](DownloadEvent::FileFailed& failed) { failure = failed.message; },
-            [](DownloadEvent::Finished&) {},
-        },
-        event->value);
-    if (done || failure) break;
-  }
-  if (done) {
-    // Only a program this launcher can run may take its place.
-    if (auto accepted = self_update_.accepts(*done); !accepted) {
+  auto outcome = follow_one_file(*downloading);
+  if (!outcome) return;
+  std::optional<std::string> failure = std::move(outcome->failure);
+  // Only a program this launcher can run may take its place.
+  if (!failure) {
+    if (auto accepted = self_update_.accepts(downloading->target); !accepted) {
       failure = accepted.error().to_string();
     }
   }
   if (failure) {
     log_line("launcher update failed: " + *failure);
     state_.launcher_update.value = LauncherUpdateState::Failed{std::move(*failure)};
-  } else if (done) {
-    log_line("launcher update ready at " + done->string());
-    state_.launcher_update.value = LauncherUpdateState::Ready{std::move(*done)};
+    return;
   }
+  std::filesystem::path ready = downloading->target;  // the state changes below
+  log_line("launcher update ready at " + ready.string());
+  state_.launcher_update.value = LauncherUpdateState::Ready{std::move(ready)};
 }
 
 void LauncherApp::apply_launcher_update() {

@@ -6,10 +6,8 @@
 #include <string>
 #include <variant>
 
-#include "core/foundation/cancel_flag.hpp"
-#include "core/foundation/channel.hpp"
+#include "app/core/one_file_download.hpp"
 #include "core/manifest/manifest.hpp"
-#include "core/sync/download_event.hpp"
 
 namespace zenthor {
 
@@ -17,12 +15,7 @@ namespace zenthor {
 struct LauncherUpdateState {
   struct None {};
   struct Offered {};
-  struct Downloading {
-    Receiver<DownloadEvent> events;
-    std::filesystem::path target;
-    CancelFlag cancel;
-    std::uint64_t bytes_done = 0;
-  };
+  using Downloading = OneFileDownload;
   struct Ready {
     std::filesystem::path path;
   };

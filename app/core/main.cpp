@@ -1,8 +1,11 @@
 // zenthor-launcher: logs the start, opens the window and runs the launcher until the window
 // closes. Command-line arguments are ignored.
 
+#include <imgui.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <future>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,9 +26,23 @@
 
 namespace {
 
+// The pixels of the look: what the start spends most of its own time on.
+struct PreparedLook {
+  zenthor::ThemeFonts fonts;
+  zenthor::TextureImages images;
+};
+
 // Runs the window until it closes; false when it could not be opened.
 bool run_launcher() {
   using namespace zenthor;
+
+  // The fonts and images need no window: they are made on a worker while the window and its GL
+  // context open, and handed over before the first frame. No ImGui context exists meanwhile
+  // (the window makes it once the atlas is ready), so the worker has ImGui to itself.
+  ImFontAtlas atlas;  // outlives the window, whose ImGui context draws with it
+  std::future<PreparedLook> look = std::async(std::launch::async, [&atlas] {
+    return PreparedLook{build_theme_fonts(atlas), texture_images()};
+  });
 
   WindowOptions options;
   options.title = "VELMORA Zenthor";
@@ -35,6 +52,10 @@ bool run_launcher() {
   options.min_height = 560;
   options.icon_size = 64;
   options.icon_rgba = assets::window_icon();
+  options.font_atlas = [&look, &atlas] {
+    look.wait();
+    return &atlas;
+  };
 
   auto window = GlfwWindow::open(options);
   if (!window) {
@@ -44,9 +65,10 @@ bool run_launcher() {
     return false;
   }
 
-  // The look needs the window's GL context, and must be in place before the first frame.
-  install_theme();
-  make_textures(upload_gl_texture);
+  // The textures need the window's GL context; the look must be in place before the first frame.
+  const PreparedLook prepared = look.get();
+  install_theme(prepared.fonts);
+  upload_textures(prepared.images, upload_gl_texture);
 
   // Glyphs of other scripts join the atlas between frames, once a frame has drawn them.
   ScriptGlyphs script_glyphs(platform::script_fallback_fonts());

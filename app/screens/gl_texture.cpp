@@ -26,11 +26,19 @@ std::vector<std::uint8_t> straight_alpha(const Image& image) {
   return out;
 }
 
+// Puts one level of the texture bound to GL_TEXTURE_2D.
+void put_level(GLint level, const Image& image) {
+  const std::vector<std::uint8_t> converted =
+      image.premultiplied ? straight_alpha(image) : std::vector<std::uint8_t>{};
+  glTexImage2D(GL_TEXTURE_2D, level, GL_RGBA, image.width, image.height, 0, GL_RGBA,
+               GL_UNSIGNED_BYTE, image.premultiplied ? converted.data() : image.rgba.data());
+}
+
 }  // namespace
 
 ImTextureID upload_gl_texture(const Image& image) {
-  const std::vector<std::uint8_t> pixels = image.premultiplied ? straight_alpha(image) : image.rgba;
-  const bool mipmaps = image.filter == TextureFilter::LinearMipmapped;
+  // An image that brought no smaller levels is drawn from its one level either way.
+  const bool mipmaps = image.filter == TextureFilter::LinearMipmapped && !image.mipmaps.empty();
 
   GLint previous = 0;
   glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
@@ -42,10 +50,15 @@ ImTextureID upload_gl_texture(const Image& image) {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL,
+                  mipmaps ? static_cast<GLint>(image.mipmaps.size()) : 0);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, image.width, image.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-               pixels.data());
-  if (mipmaps) glGenerateMipmap(GL_TEXTURE_2D);
+  put_level(0, image);
+  if (mipmaps) {
+    for (std::size_t i = 0; i < image.mipmaps.size(); ++i) {
+      put_level(static_cast<GLint>(i + 1), image.mipmaps[i]);
+    }
+  }
   glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
   return reinterpret_cast<ImTextureID>(static_cast<std::intptr_t>(texture));
 }

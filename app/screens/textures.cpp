@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "assets/logo_png.hpp"
 
@@ -34,6 +35,10 @@ void put(Image& image, int index, double r, double g, double b, double a) {
   p[2] = channel(b);
   p[3] = channel(a);
 }
+
+// The mean of two channel values, rounded up: two of these in a row give exactly what Mesa's
+// glGenerateMipmap gives, which the logo's levels were made with before.
+unsigned half_way(unsigned a, unsigned b) { return (a + b + 1) / 2; }
 
 }  // namespace
 
@@ -94,6 +99,32 @@ Image glow_image(float shape_w, float shape_h, float radius, float blur, float a
   return image;
 }
 
+std::vector<Image> mipmap_levels(const Image& image) {
+  std::vector<Image> levels;
+  const Image* above = &image;
+  while (above->width > 1 || above->height > 1) {
+    Image level = blank(std::max(1, above->width / 2), std::max(1, above->height / 2));
+    level.premultiplied = image.premultiplied;
+    for (int y = 0; y < level.height; ++y) {
+      const int y0 = std::min(2 * y, above->height - 1);
+      const int y1 = std::min(2 * y + 1, above->height - 1);
+      for (int x = 0; x < level.width; ++x) {
+        const int x0 = std::min(2 * x, above->width - 1);
+        const int x1 = std::min(2 * x + 1, above->width - 1);
+        std::uint8_t* out = level.rgba.data() + (static_cast<std::size_t>(y) * level.width + x) * 4;
+        for (std::size_t c = 0; c < 4; ++c) {
+          const unsigned top = half_way(above->pixel(x0, y0)[c], above->pixel(x1, y0)[c]);
+          const unsigned bottom = half_way(above->pixel(x0, y1)[c], above->pixel(x1, y1)[c]);
+          out[c] = static_cast<std::uint8_t>(half_way(top, bottom));
+        }
+      }
+    }
+    levels.push_back(std::move(level));
+    above = &levels.back();
+  }
+  return levels;
+}
+
 Image logo_image(std::span<const unsigned char> png) {
   Image image;
   image.filter = TextureFilter::LinearMipmapped;
@@ -116,23 +147,40 @@ Image logo_image(std::span<const unsigned char> png) {
   image.height = height;
   image.rgba.assign(decoded, decoded + static_cast<std::size_t>(width) * height * 4);
   stbi_image_free(decoded);
+  image.mipmaps = mipmap_levels(image);
   return image;
 }
 
+TextureImages texture_images(std::span<const unsigned char> logo_png) {
+  TextureImages images;
+  images.logo = logo_image(logo_png);
+  images.ember_gradient = ember_gradient_image();
+  images.ember_fade = ember_fade_image();
+  images.header_backdrop = header_backdrop_image();
+  // The full-height header (196): 1.25 H by 0.72 H, corner radius 80, blurred by 110, ember at
+  // alpha 41; a point in four is plenty for something this soft.
+  images.header_glow =
+      glow_image(1.25f * 196.0f, 0.72f * 196.0f, 80.0f, 110.0f, 41.0f / 255.0f, 4.0f);
+  return images;
+}
+
+TextureImages texture_images() { return texture_images(assets::logo_png()); }
+
+Textures upload_textures(const TextureImages& images, const TextureUploader& upload) {
+  g_textures.logo = upload(images.logo);
+  g_textures.ember_gradient = upload(images.ember_gradient);
+  g_textures.ember_fade = upload(images.ember_fade);
+  g_textures.header_backdrop = upload(images.header_backdrop);
+  g_textures.header_glow = upload(images.header_glow);
+  return g_textures;
+}
+
 Textures make_textures(const TextureUploader& upload) {
-  return make_textures(upload, assets::logo_png());
+  return upload_textures(texture_images(), upload);
 }
 
 Textures make_textures(const TextureUploader& upload, std::span<const unsigned char> logo_png) {
-  g_textures.logo = upload(logo_image(logo_png));
-  g_textures.ember_gradient = upload(ember_gradient_image());
-  g_textures.ember_fade = upload(ember_fade_image());
-  g_textures.header_backdrop = upload(header_backdrop_image());
-  // The full-height header (196): 1.25 H by 0.72 H, corner radius 80, blurred by 110, ember at
-  // alpha 41; a point in four is plenty for something this soft.
-  g_textures.header_glow =
-      upload(glow_image(1.25f * 196.0f, 0.72f * 196.0f, 80.0f, 110.0f, 41.0f / 255.0f, 4.0f));
-  return g_textures;
+  return upload_textures(texture_images(logo_png), upload);
 }
 
 const Textures& theme_textures() { return g_textures; }

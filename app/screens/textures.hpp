@@ -20,6 +20,9 @@ struct Image {
   std::vector<std::uint8_t> rgba;  // rows top to bottom, 4 bytes a pixel
   bool premultiplied = false;      // colour channels already multiplied by alpha
   TextureFilter filter = TextureFilter::Linear;
+  // LinearMipmapped: the smaller levels, each half the one before, down to 1 x 1. Computed here
+  // rather than by the driver: a software renderer takes a tenth of a second for the logo's.
+  std::vector<Image> mipmaps;
 
   // The 4 channels of pixel (x, y).
   std::span<const std::uint8_t, 4> pixel(int x, int y) const {
@@ -40,7 +43,12 @@ Image header_backdrop_image();
 // covers the shape grown by blur / 2 on every side.
 Image glow_image(float shape_w, float shape_h, float radius, float blur, float alpha, float step);
 
-// The decoded PNG, or a single transparent pixel when it does not decode.
+// The mipmap levels below `image`: each max(1, half) the size of the one before, down to 1 x 1.
+// A pixel is the mean of the 2 x 2 it covers: each row's pair averaged, then the two rows, each
+// step rounding halves up.
+std::vector<Image> mipmap_levels(const Image& image);
+
+// The decoded PNG with its mipmap levels, or a single transparent pixel when it does not decode.
 Image logo_image(std::span<const unsigned char> png);
 
 struct Textures {
@@ -54,10 +62,26 @@ struct Textures {
 // Puts an image on the graphics card and returns the handle ImGui draws it with.
 using TextureUploader = std::function<ImTextureID(const Image&)>;
 
-// Makes the textures (the logo from the built-in PNG, the three gradients and the header's
-// pre-blurred glow) and keeps their handles as the ones the header and the widgets paint with.
+// The pixels of every texture, computed without a graphics context (on any thread).
+struct TextureImages {
+  Image logo;
+  Image ember_gradient;
+  Image ember_fade;
+  Image header_backdrop;
+  Image header_glow;
+};
+
+// The logo from `logo_png` (one transparent pixel when it does not decode), the three gradients
+// and the header's pre-blurred glow.
+TextureImages texture_images(std::span<const unsigned char> logo_png);
+// Same with the built-in logo.
+TextureImages texture_images();
+
+// Uploads the images and keeps their handles as the ones the header and the widgets paint with.
+Textures upload_textures(const TextureImages& images, const TextureUploader& upload);
+
+// texture_images then upload_textures, in one go.
 Textures make_textures(const TextureUploader& upload);
-// Same, with another logo PNG (a logo that does not decode becomes one transparent pixel).
 Textures make_textures(const TextureUploader& upload, std::span<const unsigned char> logo_png);
 
 // The handles the last make_textures made (all empty before).

@@ -17,23 +17,9 @@ namespace zenthor {
 
 namespace {
 
-struct SizedFont {
-  float size = 0;
-  ImFont* font = nullptr;
-};
-
-// The fonts of the atlas install_theme last filled. Looked up by atlas so that a stale table
+// The fonts of the atlas install_theme last installed. Looked up by atlas so that a stale table
 // (another context, a cleared atlas) falls back to the default font instead of dangling.
-struct FontTable {
-  const ImFontAtlas* atlas = nullptr;
-  ImFont* small = nullptr;
-  ImFont* body = nullptr;
-  ImFont* monospace = nullptr;
-  std::array<SizedFont, 3> bold{};
-  std::array<SizedFont, 4> display{};
-};
-
-FontTable g_fonts;
+ThemeFonts g_fonts;
 
 // Players' names come in many scripts: Latin with its extensions A and B, Greek, Cyrillic (with
 // its supplement), general punctuation (dashes, the ellipsis), arrows, and the replacement
@@ -44,7 +30,7 @@ constexpr ImWchar kGlyphRanges[] = {0x0020, 0x024F, 0x0370, 0x03FF, 0x0400, 0x05
 constexpr ImWchar kReplacementRange[] = {0xFFFD, 0xFFFD, 0};
 
 // Merges U+FFFD from a system font into the font added last, so that it never shows as "?".
-void add_replacement_character(float size) {
+void add_replacement_character(ImFontAtlas& atlas, float size) {
   static const std::optional<std::filesystem::path> file = platform::replacement_character_font();
   if (!file) return;
   ImFontConfig config;
@@ -52,11 +38,11 @@ void add_replacement_character(float size) {
   config.OversampleH = 2;
   config.OversampleV = 1;
   std::snprintf(config.Name, sizeof config.Name, "replacement %.1f", static_cast<double>(size));
-  ImGui::GetIO().Fonts->AddFontFromFileTTF(file->c_str(), size, &config, kReplacementRange);
+  atlas.AddFontFromFileTTF(file->c_str(), size, &config, kReplacementRange);
 }
 
-ImFont* add_font(std::span<const unsigned char> bytes, float size, const char* name,
-                 bool merge = false) {
+ImFont* add_font(ImFontAtlas& atlas, std::span<const unsigned char> bytes, float size,
+                 const char* name, bool merge = false) {
   ImFontConfig config;
   config.FontDataOwnedByAtlas = false;  // the bytes are built into the program
   config.OversampleH = 2;
@@ -65,9 +51,9 @@ ImFont* add_font(std::span<const unsigned char> bytes, float size, const char* n
   std::snprintf(config.Name, sizeof config.Name, "%s %.1f", name, static_cast<double>(size));
   // ImGui only reads the bytes; the cast is its C-style interface.
   void* data = const_cast<unsigned char*>(bytes.data());
-  ImFont* font = ImGui::GetIO().Fonts->AddFontFromMemoryTTF(data, static_cast<int>(bytes.size()),
-                                                            size, &config, kGlyphRanges);
-  if (!merge) add_replacement_character(size);
+  ImFont* font =
+      atlas.AddFontFromMemoryTTF(data, static_cast<int>(bytes.size()), size, &config, kGlyphRanges);
+  if (!merge) add_replacement_character(atlas, size);
   return font;
 }
 
@@ -77,36 +63,35 @@ bool table_is_current() {
 }
 
 template <std::size_t N>
-ImFont* nearest(const std::array<SizedFont, N>& fonts, float size) {
+ImFont* nearest(const std::array<ThemeFonts::Sized, N>& fonts, float size) {
   if (!table_is_current()) return ImGui::GetFont();
-  const SizedFont* best = &fonts[0];
-  for (const SizedFont& f : fonts) {
+  const ThemeFonts::Sized* best = &fonts[0];
+  for (const ThemeFonts::Sized& f : fonts) {
     if (std::abs(f.size - size) < std::abs(best->size - size)) best = &f;
   }
   return best->font;
 }
 
-void install_fonts() {
-  ImGuiIO& io = ImGui::GetIO();
-  io.Fonts->Clear();
-  FontTable table;
-  table.atlas = io.Fonts;
-  table.body = add_font(assets::font_inter(), 14.5f, "inter");
-  table.small = add_font(assets::font_inter(), 12.0f, "inter");
+// Replaces what `atlas` holds with the launcher's fonts; their pixels come when it is built.
+ThemeFonts add_theme_fonts(ImFontAtlas& atlas) {
+  atlas.Clear();
+  ThemeFonts fonts;
+  fonts.atlas = &atlas;
+  fonts.body = add_font(atlas, assets::font_inter(), 14.5f, "inter");
+  fonts.small = add_font(atlas, assets::font_inter(), 12.0f, "inter");
   for (std::size_t i = 0; const float size : {14.5f, 12.5f, 10.5f}) {
-    table.bold[i++] = {size, add_font(assets::font_inter_bold(), size, "inter-bold")};
+    fonts.bold[i++] = {size, add_font(atlas, assets::font_inter_bold(), size, "inter-bold")};
   }
   for (std::size_t i = 0; const float size : {16.0f, 23.0f, 24.0f, 31.0f}) {
-    ImFont* font = add_font(assets::font_display(), size, "display");
+    ImFont* font = add_font(atlas, assets::font_display(), size, "display");
     // Glyphs the display face lacks come from the bold text face.
-    add_font(assets::font_inter_bold(), size, "inter-bold", /*merge=*/true);
-    table.display[i++] = {size, font};
+    add_font(atlas, assets::font_inter_bold(), size, "inter-bold", /*merge=*/true);
+    fonts.display[i++] = {size, font};
   }
   ImFontConfig mono;
   mono.SizePixels = 13.0f;
-  table.monospace = io.Fonts->AddFontDefault(&mono);
-  io.FontDefault = table.body;
-  g_fonts = table;
+  fonts.monospace = atlas.AddFontDefault(&mono);
+  return fonts;
 }
 
 void install_colours(ImGuiStyle& style) {
@@ -178,12 +163,25 @@ void install_spacing(ImGuiStyle& style) {
 
 }  // namespace
 
-void install_theme() {
-  install_fonts();
+ThemeFonts build_theme_fonts(ImFontAtlas& atlas) {
+  ThemeFonts fonts = add_theme_fonts(atlas);
+  // The renderer's back end asks for RGBA pixels: have them converted here too.
+  unsigned char* pixels = nullptr;
+  int width = 0;
+  int height = 0;
+  atlas.GetTexDataAsRGBA32(&pixels, &width, &height);
+  return fonts;
+}
+
+void install_theme(const ThemeFonts& fonts) {
+  g_fonts = fonts;
+  ImGui::GetIO().FontDefault = fonts.body;
   ImGuiStyle& style = ImGui::GetStyle();
   install_colours(style);
   install_spacing(style);
 }
+
+void install_theme() { install_theme(add_theme_fonts(*ImGui::GetIO().Fonts)); }
 
 ImFont* style_font(TextStyle style) {
   if (!table_is_current()) return ImGui::GetFont();

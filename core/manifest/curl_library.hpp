@@ -1,7 +1,9 @@
 #pragma once
 
-// libcurl's functions as the HTTP client uses them, taken from the library when the first
-// client is made (see core/platform/shared_library.hpp for why it is not loaded at start).
+// libcurl's functions as the HTTP client uses them, ready when the first client is made. On
+// Linux they are taken from the system's libcurl, loaded then (curl_library.cpp; see
+// core/platform/shared_library.hpp for why not at start); the Windows build links its own
+// libcurl in (curl_library_linked.cpp).
 
 #include <curl/curl.h>
 

@@ -6,9 +6,10 @@
 
 #include <fmt/format.h>
 
-#include "core/foundation/openssl_library.hpp"
 #include "core/foundation/version.hpp"
 #include "core/manifest/curl_library.hpp"
+#include "core/manifest/curl_trust.hpp"
+#include "core/manifest/uri.hpp"
 
 namespace zenthor {
 
@@ -23,6 +24,9 @@ struct Transfer {
   const CurlLibrary* curl = nullptr;
   const HttpRequest* request = nullptr;
   CURL* easy = nullptr;
+  const CurlTrust* trust = nullptr;
+  std::string_view host;
+  std::optional<Error> untrusted;
   std::chrono::milliseconds idle_timeout{};
   bool connected = false;
   Clock::time_point last_activity;
@@ -55,6 +59,10 @@ struct Transfer {
 
 int on_connected(void* user, char*, char*, int, int) {
   auto* t = static_cast<Transfer*>(user);
+  if (auto trusted = t->trust->check_connection(*t->curl, t->easy, t->host); !trusted) {
+    t->untrusted = std::move(trusted).error();
+    return CURL_PREREQFUNC_ABORT;
+  }
   t->connected = true;
   t->last_activity = Clock::now();
   return CURL_PREREQFUNC_OK;
@@ -119,9 +127,8 @@ struct HeaderList {
 struct HttpClient::Impl {
   HttpClientProfile profile;
   const CurlLibrary* curl = nullptr;
-  const OpenSslLibrary* openssl = nullptr;  // only with extra certificates
   CURL* easy = nullptr;
-  std::vector<X509*> extra_certs;
+  std::optional<CurlTrust> trust;
   std::optional<Error> setup_error;
 
   explicit Impl(HttpClientProfile p) : profile(std::move(p)) {
@@ -133,38 +140,16 @@ struct HttpClient::Impl {
     curl = *library;
     easy = curl->easy_init();
     if (easy == nullptr) setup_error = Error("could not create an HTTP client");
-    if (!profile.extra_ca_pem.empty()) load_extra_certs();
+    auto made = CurlTrust::make(profile.extra_ca_pem);
+    if (made) {
+      trust = std::move(*made);
+    } else {
+      setup_error = std::move(made).error();
+    }
   }
 
   ~Impl() {
-    for (X509* cert : extra_certs) openssl->x509_free(cert);
     if (easy != nullptr) curl->easy_cleanup(easy);
-  }
-
-  void load_extra_certs() {
-    auto library = openssl_library();
-    if (!library) {
-      setup_error = std::move(library).error();
-      return;
-    }
-    openssl = *library;
-    BIO* bio = openssl->bio_new_mem_buf(profile.extra_ca_pem.data(),
-                                        static_cast<int>(profile.extra_ca_pem.size()));
-    while (bio != nullptr) {
-      X509* cert = openssl->pem_read_bio_x509(bio, nullptr, nullptr, nullptr);
-      if (cert == nullptr) break;
-      extra_certs.push_back(cert);
-    }
-    openssl->bio_free(bio);
-    if (extra_certs.empty()) setup_error = Error("the extra CA certificates cannot be read");
-  }
-
-  // Adds the extra certificates to the roots curl already loaded; verification stays on.
-  static CURLcode add_extra_certs(CURL*, void* ssl_ctx, void* user) {
-    auto* self = static_cast<Impl*>(user);
-    X509_STORE* store = self->openssl->ssl_ctx_get_cert_store(static_cast<SSL_CTX*>(ssl_ctx));
-    for (X509* cert : self->extra_certs) self->openssl->x509_store_add_cert(store, cert);
-    return CURLE_OK;
   }
 };
 
@@ -191,6 +176,10 @@ Result<long> HttpClient::get(const HttpRequest& request) {
   Transfer t;
   t.curl = &curl;
   t.request = &request;
+  t.trust = &*impl_->trust;
+  if (auto parsed = uri::parse_uri(request.url); parsed && parsed->authority) {
+    t.host = parsed->authority->bare_host();
+  }
   t.easy = easy;
   t.idle_timeout = profile.idle_timeout;
   t.last_activity = Clock::now();
@@ -214,10 +203,7 @@ Result<long> HttpClient::get(const HttpRequest& request) {
   curl.easy_setopt(easy, CURLOPT_BUFFERSIZE, kBufferSize);
   curl.easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
   curl.easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-  if (!impl_->extra_certs.empty()) {
-    curl.easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, &Impl::add_extra_certs);
-    curl.easy_setopt(easy, CURLOPT_SSL_CTX_DATA, impl_.get());
-  }
+  impl_->trust->apply(curl, easy);
   curl.easy_setopt(easy, CURLOPT_ERRORBUFFER, error_text);
   curl.easy_setopt(easy, CURLOPT_PREREQFUNCTION, &on_connected);
   curl.easy_setopt(easy, CURLOPT_PREREQDATA, &t);
@@ -232,6 +218,7 @@ Result<long> HttpClient::get(const HttpRequest& request) {
   const CURLcode rc = curl.easy_perform(easy);
   curl.easy_setopt(easy, CURLOPT_ERRORBUFFER, nullptr);
 
+  if (t.untrusted) return fail(std::move(*t.untrusted));
   if (t.stopped_after_status) return t.status;
   if (t.cancelled) return fail("cancelled");
   if (t.timed_out) return fail("no data received for " + describe_duration(t.idle_timeout));

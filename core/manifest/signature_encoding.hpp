@@ -1,10 +1,9 @@
 #pragma once
 
-// The fixed text and byte forms of a file list signature, the same whichever cryptography
-// library made it: base64 (RFC 4648, padded, nothing else accepted) and the conversion between
-// the DER form OpenSSL signs in and the 64-byte r||s form the .sig file carries.
+// The text forms of file list keys and signatures, the same whichever cryptography library made
+// them: base64 (RFC 4648, padded, nothing else accepted) for the public key and the .sig line, and
+// PEM for the private key's DER.
 
-#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -14,16 +13,16 @@
 
 namespace zenthor {
 
-using RawSignature = std::array<std::uint8_t, 64>;  // r then s, 32 bytes each, big-endian
-
 std::string base64_encode(std::span<const std::uint8_t> bytes);
 // Nothing for anything but canonical base64: padding to a multiple of 4, no white space, no
 // bits set in the padding.
 std::optional<std::vector<std::uint8_t>> base64_decode(std::string_view text);
 
-// DER `SEQUENCE { INTEGER r, INTEGER s }` -> r||s; nothing when it is not exactly that, or a
-// number does not fit 32 bytes.
-std::optional<RawSignature> der_to_raw_signature(std::span<const std::uint8_t> der);
-std::vector<std::uint8_t> raw_to_der_signature(const RawSignature& raw);
+// PEM text of a private key's DER: "-----BEGIN PRIVATE KEY-----", the base64 in lines of 64
+// characters, "-----END PRIVATE KEY-----", each line ended by a newline (as OpenSSL writes it).
+std::string private_key_pem(std::span<const std::uint8_t> der);
+// The DER inside the first "PRIVATE KEY" or "EC PRIVATE KEY" block of a text; nothing when there
+// is none or its body is not base64. Encrypted keys (another label) are not read.
+std::optional<std::vector<std::uint8_t>> private_key_der(std::string_view pem);
 
 }  // namespace zenthor

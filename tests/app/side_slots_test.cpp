@@ -111,6 +111,10 @@ TEST_F(SideSlotsTest, TheUpdateDownloadsEventsAreDrainedEachFrame) {
   auto failing = downloading();
   failing.send({DownloadEvent::FileFailed{"ZenthorLauncher.exe", "mirror x: boom"}});
   frame();
+  // Until the run is over it may still hold the update folder, so a retry must wait for it.
+  EXPECT_TRUE(state().launcher_update.downloading());
+  failing.send({DownloadEvent::Finished{0, 1, false}});
+  frame();
   const auto* failed = std::get_if<LauncherUpdateState::Failed>(&state().launcher_update.value);
   ASSERT_NE(failed, nullptr);
   EXPECT_EQ(failed->message, "mirror x: boom");

@@ -1,5 +1,6 @@
 #include <array>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -71,6 +72,61 @@ TEST(LogoImage, DecodesTheBuiltInLogoAt512Square) {
   EXPECT_EQ(image.filter, TextureFilter::LinearMipmapped);
   EXPECT_EQ(at(image, 0, 0)[3], 0) << "the corners are transparent";
   EXPECT_EQ(at(image, 256, 256)[3], 255) << "the badge is opaque";
+}
+
+TEST(LogoImage, CarriesItsMipmapLevelsDownToOnePixel) {
+  const Image image = logo_image(assets::logo_png());
+  ASSERT_EQ(image.mipmaps.size(), 9u);
+  int side = 512;
+  for (const Image& level : image.mipmaps) {
+    side /= 2;
+    EXPECT_EQ(level.width, side);
+    EXPECT_EQ(level.height, side);
+  }
+  EXPECT_EQ(at(image.mipmaps[0], 0, 0)[3], 0) << "the corners stay transparent";
+  EXPECT_EQ(at(image.mipmaps[0], 128, 128)[3], 255) << "the badge stays opaque";
+}
+
+Image image_of(int width, int height, std::vector<std::uint8_t> rgba) {
+  Image image;
+  image.width = width;
+  image.height = height;
+  image.rgba = std::move(rgba);
+  return image;
+}
+
+TEST(MipmapLevels, HalveTheSizeAndAverageEachRowsPairThenTheRowsRoundingUp) {
+  struct Case {
+    const char* name;
+    Image image;
+    std::vector<std::pair<int, int>> sizes;
+    Rgba first_pixel_of_last;
+  };
+  const Case cases[] = {
+      // Red: rows (0, 0) and (0, 1) give 0 and 1, then 1, where the rounded mean of 0.25 is 0.
+      {"rounding of each step",
+       image_of(2, 2, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 3, 255, 255}),
+       {{1, 1}},
+       {1, 1, 64, 64}},
+      {"wide image, the short side stays one pixel",
+       image_of(4, 1, {10, 0, 0, 0, 20, 0, 0, 0, 30, 0, 0, 0, 41, 0, 0, 0}),
+       {{2, 1}, {1, 1}},
+       {(15 + 36 + 1) / 2, 0, 0, 0}},
+      {"odd width: the last column is left out",
+       image_of(3, 1, {10, 0, 0, 0, 20, 0, 0, 0, 99, 0, 0, 0}),
+       {{1, 1}},
+       {15, 0, 0, 0}},
+      {"one pixel has no smaller level", image_of(1, 1, {1, 2, 3, 4}), {}, {}},
+  };
+  for (const Case& c : cases) {
+    const std::vector<Image> levels = mipmap_levels(c.image);
+    std::vector<std::pair<int, int>> sizes;
+    for (const Image& level : levels) sizes.emplace_back(level.width, level.height);
+    EXPECT_EQ(sizes, c.sizes) << c.name;
+    if (!levels.empty()) {
+      EXPECT_EQ(at(levels.back(), 0, 0), c.first_pixel_of_last) << c.name;
+    }
+  }
 }
 
 TEST(LogoImage, SomethingThatDoesNotDecodeBecomesOneTransparentPixel) {

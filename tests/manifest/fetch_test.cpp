@@ -1,10 +1,10 @@
 #include "core/manifest/fetch.hpp"
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include "core/foundation/app_paths.hpp"
 #include "core/manifest/http_client.hpp"
@@ -203,10 +203,16 @@ TEST_F(FetchTest, LocalListsByPathAndFileUrl) {
   test::TempDir dir;
   const fs::path file = dir.path() / "manifest.json";
   // A local list may name local folders and plain HTTP on loopback as mirrors.
-  test::write_file(file, list_json((dir.path() / "mirror").string(),
-                                   R"(,"cod4x":{"url":"http://127.0.0.1:1/cod4x.exe","size":1,)"
-                                   R"("sha256":")" +
-                                       kFetchedDigest + R"("})"));
+  // The folder as a JSON string (a Windows path has backslashes).
+  std::string mirror = (dir.path() / "mirror").string();
+  for (std::size_t at = mirror.find('\\'); at != std::string::npos;
+       at = mirror.find('\\', at + 2)) {
+    mirror.insert(at, 1, '\\');
+  }
+  test::write_file(file,
+                   list_json(mirror, R"(,"cod4x":{"url":"http://127.0.0.1:1/cod4x.exe","size":1,)"
+                                     R"("sha256":")" +
+                                         kFetchedDigest + R"("})"));
   auto by_path = fetch_manifest(file.string(), http_);
   ASSERT_TRUE(by_path) << by_path.error().to_string();
   auto by_url = fetch_manifest("file://" + file.string(), http_);
@@ -276,15 +282,13 @@ TEST_F(FetchTest, SavedCopyIsRewrittenOnlyWhenItsBytesChange) {
   Manifest manifest = *Manifest::from_json(list_json("http://127.0.0.1:1/files"));
   const std::string url = "http://127.0.0.1:9/manifest.json";
   const fs::path cache = AppPaths::manifest_cache_file();
-  auto identity = [&] {
-    struct stat st {};
-    ::stat(cache.c_str(), &st);
-    return std::pair(st.st_dev, st.st_ino);
-  };
   save_manifest_cache(url, manifest);
-  const auto first = identity();
+  // A file written again carries the time of that write.
+  const auto a_day_ago = fs::file_time_type::clock::now() - std::chrono::hours(24);
+  fs::last_write_time(cache, a_day_ago);
   save_manifest_cache(url, manifest);
-  EXPECT_EQ(identity(), first) << "an unchanged list was written again";
+  EXPECT_LT(fs::last_write_time(cache), a_day_ago + std::chrono::hours(1))
+      << "an unchanged list was written again";
 
   test::write_file(cache, "{not json");
   save_manifest_cache(url, manifest);
@@ -301,7 +305,7 @@ TEST_F(FetchTest, SaveFailuresAreIgnored) {
   // The data folder cannot exist: its parent is a file.
   const fs::path blocker = profile_.root() / "blocker";
   test::write_file(blocker, "x");
-  profile_.set_env("XDG_DATA_HOME", blocker.string());
+  profile_.set_local_app_data(blocker);
   Manifest manifest = *Manifest::from_json(list_json("/m"));
   save_manifest_cache("/m.json", manifest);
   EXPECT_FALSE(load_manifest_cache("/m.json"));

@@ -7,9 +7,14 @@
 #include <gtest/gtest.h>
 
 #include "core/manifest/signature_encoding.hpp"
+#include "core/platform/ecdsa_signature_der.hpp"
 
 namespace zenthor {
 namespace {
+
+using platform::der_to_raw_signature;
+using platform::raw_to_der_signature;
+using RawSignature = platform::P256Signature;
 
 std::vector<std::uint8_t> bytes_of(std::string_view text) {
   return std::vector<std::uint8_t>(text.begin(), text.end());
@@ -121,6 +126,56 @@ TEST(ListSignatureTest, SignsWhatItsPublicKeyVerifies) {
   EXPECT_EQ(verify_list(key->public_key, "list bytes", *signature), true);
   EXPECT_EQ(verify_list(key->public_key, "list bytes", *signature + "\r\n"), true);
   EXPECT_EQ(verify_list(kFixedPublicKey, "list bytes", *signature), false) << "another key";
+}
+
+// One P-256 key as OpenSSL writes it (`openssl genpkey`, then `openssl ec` for the older form),
+// and its public key.
+constexpr std::string_view kOpensslPkcs8 =
+    "-----BEGIN PRIVATE KEY-----\n"
+    "MIGHAgEAMBMGByqGSM49AgEGCCqGSM49AwEHBG0wawIBAQQgsh6Q0i7RZE5/PCuT\n"
+    "W4tYpE54BEbgQ1fyeRMwL2cp8bmhRANCAARuewgct1CeNkXTG4e8C7uasdJjcqjO\n"
+    "UA95j8potVERa9l9bl6WqqImGGFgBAS3F7RVoUIsVn5I6fG3424Suce9\n"
+    "-----END PRIVATE KEY-----\n";
+constexpr std::string_view kOpensslEcKey =
+    "-----BEGIN EC PRIVATE KEY-----\n"
+    "MHcCAQEEILIekNIu0WROfzwrk1uLWKROeARG4ENX8nkTMC9nKfG5oAoGCCqGSM49\n"
+    "AwEHoUQDQgAEbnsIHLdQnjZF0xuHvAu7mrHSY3KozlAPeY/KaLVREWvZfW5elqqi\n"
+    "JhhhYAQEtxe0VaFCLFZ+SOnxt+NuErnHvQ==\n"
+    "-----END EC PRIVATE KEY-----\n";
+constexpr std::string_view kOpensslPublicKey =
+    "BG57CBy3UJ42RdMbh7wLu5qx0mNyqM5QD3mPymi1URFr2X1uXpaqoiYYYWAEBLcXtFWhQixWfkjp8bfjbhK5x70=";
+
+TEST(ListSignatureTest, KeyFilesOpensslWroteSignListsTheirPublicKeyVerifies) {
+  for (std::string_view pem : {kOpensslPkcs8, kOpensslEcKey}) {
+    EXPECT_EQ(list_public_key(pem), kOpensslPublicKey) << pem;
+    auto signature = sign_list(pem, kFixedBytes);
+    ASSERT_TRUE(signature) << signature.error().to_string();
+    EXPECT_EQ(verify_list(kOpensslPublicKey, kFixedBytes, *signature), true);
+  }
+}
+
+TEST(PrivateKeyPemTest, WritesTheTextOpensslWrites) {
+  auto der = private_key_der(kOpensslPkcs8);
+  ASSERT_TRUE(der);
+  EXPECT_EQ(der->size(), 138u);
+  EXPECT_EQ(private_key_pem(*der), kOpensslPkcs8);
+  // Windows line ends and text around the block are fine.
+  std::string crlf = "key for the list\r\n";
+  for (char c : kOpensslPkcs8) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  EXPECT_EQ(private_key_der(crlf), der);
+}
+
+TEST(PrivateKeyPemTest, ReadsOnlyUnencryptedKeyBlocks) {
+  std::string encrypted(kOpensslPkcs8);
+  encrypted.replace(encrypted.find("BEGIN "), 6, "BEGIN ENCRYPTED ");
+  encrypted.replace(encrypted.find("END "), 4, "END ENCRYPTED ");
+  std::string no_end(kOpensslPkcs8.substr(0, 100));
+  for (std::string_view text : {std::string_view(""), std::string_view("MIGHAgEA"),
+                                std::string_view(encrypted), std::string_view(no_end),
+                                std::string_view("-----BEGIN PRIVATE KEY-----\n!!!!\n"
+                                                 "-----END PRIVATE KEY-----\n")}) {
+    EXPECT_FALSE(private_key_der(text)) << text;
+  }
 }
 
 TEST(ListSignatureTest, UnusableKeysAreErrorsNotFailedChecks) {

@@ -2,37 +2,13 @@
 
 #include <stdexcept>
 
-#include <openssl/pem.h>
-
-#include "tests/support/test_ca.hpp"
+#include "tests/support/tls_front.hpp"
 
 namespace zenthor::test {
 
-namespace {
-
-std::unique_ptr<httplib::Server> make_tls_server() {
-  const TestCertificates& certs = test_certificates();
-  BIO* cert_bio =
-      BIO_new_mem_buf(certs.server_cert_pem.data(), static_cast<int>(certs.server_cert_pem.size()));
-  BIO* key_bio =
-      BIO_new_mem_buf(certs.server_key_pem.data(), static_cast<int>(certs.server_key_pem.size()));
-  X509* cert = PEM_read_bio_X509(cert_bio, nullptr, nullptr, nullptr);
-  EVP_PKEY* key = PEM_read_bio_PrivateKey(key_bio, nullptr, nullptr, nullptr);
-  BIO_free(cert_bio);
-  BIO_free(key_bio);
-  if (cert == nullptr || key == nullptr) throw std::runtime_error("test server certificate");
-  // The server context takes its own references.
-  auto server = std::make_unique<httplib::SSLServer>(cert, key);
-  X509_free(cert);
-  EVP_PKEY_free(key);
-  if (!server->is_valid()) throw std::runtime_error("test TLS server is not valid");
-  return server;
-}
-
-}  // namespace
-
 HttpServer::HttpServer(Scheme scheme) : scheme_(scheme) {
-  server_ = scheme == Scheme::Https ? make_tls_server() : std::make_unique<httplib::Server>();
+  const bool https = scheme == Scheme::Https;
+  server_ = make_test_server(https);
   server_->Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
     dispatch(request, response);
   });
@@ -42,6 +18,13 @@ HttpServer::HttpServer(Scheme scheme) : scheme_(scheme) {
   thread_ = std::thread([this] { server_->listen_after_bind(); });
   // stop() only takes effect once the accept loop runs.
   while (!server_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  try {
+    tls_front_ = make_tls_front(https, port_);
+  } catch (...) {
+    stop();
+    throw;
+  }
+  if (tls_front_) port_ = tls_front_->port();
 }
 
 HttpServer::~HttpServer() { stop(); }
@@ -80,6 +63,7 @@ void HttpServer::stop() {
     stopping_ = true;
   }
   stopped_.notify_all();
+  tls_front_.reset();
   if (thread_.joinable()) {
     server_->stop();
     thread_.join();

@@ -14,10 +14,13 @@
 
 namespace zenthor::test {
 
+class TlsFront;
+
 // A web server for one test on 127.0.0.1 at a port chosen by the system, plain HTTP or HTTPS
 // (with the certificate of test_certificates()). Each path gets its own handler, so a test can
 // serve files, answer with any status, or misbehave (stall, cut the body). Unknown paths get
-// 404. Runs from construction until stop() or destruction.
+// 404. Runs from construction until stop() or destruction. (In the Windows build the TLS of an
+// HTTPS server is a relay on the Linux side; see tls_front.hpp.)
 class HttpServer {
  public:
   enum class Scheme { Http, Https };
@@ -53,6 +56,7 @@ class HttpServer {
 
   Scheme scheme_;
   std::unique_ptr<httplib::Server> server_;
+  std::unique_ptr<TlsFront> tls_front_;
   std::thread thread_;
   int port_ = 0;
   std::atomic<int> requests_{0};
