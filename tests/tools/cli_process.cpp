@@ -8,8 +8,24 @@ namespace zenthor::test {
 
 namespace fs = std::filesystem;
 
-std::string CliProcess::out() const { return read_file_text(out_path_); }
-std::string CliProcess::err() const { return read_file_text(err_path_); }
+namespace {
+
+// What the child wrote. On Windows the C runtime ends its lines with "\r\n"; the tests read
+// them as "\n" on both systems.
+std::string output_text(const fs::path& path) {
+  std::string text = read_file_text(path);
+#ifdef _WIN32
+  for (auto at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at)) {
+    text.erase(at, 1);
+  }
+#endif
+  return text;
+}
+
+}  // namespace
+
+std::string CliProcess::out() const { return output_text(out_path_); }
+std::string CliProcess::err() const { return output_text(err_path_); }
 
 bool CliProcess::wait_until(const std::function<bool()>& ready, std::chrono::milliseconds timeout) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;

@@ -1,7 +1,5 @@
 // Starting and ending the `zenthor` child on Linux.
 
-#include "tests/tools/cli_process.hpp"
-
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -11,6 +9,8 @@
 #include <stdexcept>
 
 #include <sys/wait.h>
+
+#include "tests/tools/cli_process.hpp"
 
 extern char** environ;
 

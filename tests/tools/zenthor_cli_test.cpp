@@ -132,6 +132,48 @@ TEST_F(ZenthorCli, CheckRefreshesALocalListFromItsServerFolder) {
   EXPECT_EQ(nlohmann::json::parse(second.out)["refreshed"], false);
 }
 
+// A download cut short left its first bytes behind: the next sync asks only for the rest, and
+// still checks the whole file. Bytes that do not belong to it cost one more download, not a
+// broken file.
+TEST_F(ZenthorCli, SyncResumesAPartialFileAndStillVerifiesIt) {
+  std::string base;
+  auto server_process = serve(base);
+  ASSERT_EQ(build_manifest(base).exit_code, 0);
+  const std::string url = base + "/manifest.json";
+  const fs::path file = game() / "mods/zenthor/z_mod.iwd";
+  const fs::path part = game() / "mods/zenthor/z_mod.iwd.part";
+  const std::string whole = read_file_text(server() / "mods/zenthor/z_mod.iwd");
+
+  struct Case {
+    const char* name;
+    std::string left_behind;
+  };
+  for (const Case& c : {Case{"the file's own first bytes", whole.substr(0, 100'000)},
+                        Case{"bytes of another file", std::string(100'000, 'x')}}) {
+    SCOPED_TRACE(c.name);
+    fs::remove(file);
+    write_file(part, c.left_behind);
+    // One connection, so that the file is resumed whole rather than split into ranges.
+    const CliResult synced = run(with({"sync", "--workers", "1"}, game_args(url)));
+    ASSERT_EQ(synced.exit_code, 0) << synced.err;
+    EXPECT_EQ(read_file_text(file), whole);
+    EXPECT_FALSE(fs::exists(part));
+  }
+
+  // serve logs each request with its range: both runs resumed, and only the second, whose bytes
+  // did not verify, fetched the file again from its start.
+  const std::string requests = server_process->out();
+  const auto count = [&](const std::string& line) {
+    std::size_t n = 0;
+    for (auto at = requests.find(line); at != std::string::npos; at = requests.find(line, at + 1)) {
+      ++n;
+    }
+    return n;
+  };
+  EXPECT_EQ(count("GET /mods/zenthor/z_mod.iwd bytes=100000- -> 206"), 2u) << requests;
+  EXPECT_EQ(count("GET /mods/zenthor/z_mod.iwd -> 200"), 1u) << requests;
+}
+
 TEST_F(ZenthorCli, SyncPlayStartsTheGameAndLeavesItRunning) {
   install_stand_in_game(game(), StandInBehaviour{.wait_for_release = true});
   std::string base;

@@ -180,7 +180,7 @@ void log_request(const httplib::Request& req, const httplib::Response& res) {
 }  // namespace
 
 int run_serve(const ServeOptions& options) {
-  const fs::path root(options.server_folder);
+  const fs::path root = platform::path_from_utf8(options.server_folder);
   std::error_code ec;
   if (!fs::is_directory(root, ec)) {
     print_error(options.server_folder + " is not a folder");

@@ -1,8 +1,7 @@
 #include "core/platform/program_arguments.hpp"
 
-#include <windows.h>
-
 #include <shellapi.h>
+#include <windows.h>
 
 #include "core/platform/windows/wide_text.hpp"
 
