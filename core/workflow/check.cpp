@@ -77,9 +77,9 @@ Result<LoadedList> load_file_list(const std::string& url, const HttpClientProfil
   std::string note;
   if (auto local = local_file_list_path(url)) {
     // A host's own list that did not load (a hand edit gone wrong) is not an unreachable host.
-    log_line("could not read the file list " + local->string() + " (" + cause +
+    log_line("could not read the file list " + platform::path_to_utf8(*local) + " (" + cause +
              "), using the saved list from " + saved->built_at);
-    note = "Could not read the file list " + local->string() + " (" + cause +
+    note = "Could not read the file list " + platform::path_to_utf8(*local) + " (" + cause +
            "). Using the file list saved on " + date + ".";
   } else {
     log_line("file host unreachable (" + cause + "), using the saved list from " + saved->built_at);
@@ -119,9 +119,9 @@ bool refresh_file_list(const std::string& url, bool loaded_from_url, bool signed
            " files");
   if (auto path = local_file_list_path(url); path && loaded_from_url) {
     if (auto written = write_atomic(*path, rebuilt.to_json_indented()); written) {
-      log_line("wrote the refreshed list to " + path->string());
+      log_line("wrote the refreshed list to " + platform::path_to_utf8(*path));
     } else {
-      log_line("could not write the refreshed list to " + path->string() + ": " +
+      log_line("could not write the refreshed list to " + platform::path_to_utf8(*path) + ": " +
                written.error().to_string());
     }
   }
