@@ -62,4 +62,22 @@ std::string SocketAddress::to_string() const {
   return address;
 }
 
+std::optional<StreamEndpoint> describe_endpoint(const sockaddr_storage& address) {
+  char text[INET6_ADDRSTRLEN] = {};
+  StreamEndpoint described;
+  if (address.ss_family == AF_INET) {
+    const auto& v4 = reinterpret_cast<const sockaddr_in&>(address);
+    ::inet_ntop(AF_INET, &v4.sin_addr, text, sizeof text);
+    described.port = ntohs(v4.sin_port);
+  } else if (address.ss_family == AF_INET6) {
+    const auto& v6 = reinterpret_cast<const sockaddr_in6&>(address);
+    ::inet_ntop(AF_INET6, &v6.sin6_addr, text, sizeof text);
+    described.port = ntohs(v6.sin6_port);
+  } else {
+    return std::nullopt;
+  }
+  described.ip = text;
+  return described;
+}
+
 }  // namespace zenthor::platform

@@ -16,6 +16,7 @@
 
 #include <optional>
 
+#include "core/platform/stream_socket.hpp"
 #include "core/platform/udp_socket.hpp"
 
 namespace zenthor::platform {
@@ -29,5 +30,8 @@ struct RawAddress {
 RawAddress to_raw(const SocketAddress& address);
 // Nothing for a family other than IPv4 and IPv6.
 std::optional<SocketAddress> from_raw(const sockaddr* raw);
+
+// The address as text and port, for a stream socket's ends; nothing for another family.
+std::optional<StreamEndpoint> describe_endpoint(const sockaddr_storage& address);
 
 }  // namespace zenthor::platform

@@ -6,33 +6,15 @@
 #include <algorithm>
 #include <cerrno>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
+
+#include "core/platform/socket_raw.hpp"
 
 namespace zenthor::platform {
 
 namespace {
 
 int fd_of(LibrarySocket socket) { return static_cast<int>(socket); }
-
-std::optional<StreamEndpoint> describe(const sockaddr_storage& address) {
-  char text[INET6_ADDRSTRLEN] = {};
-  StreamEndpoint described;
-  if (address.ss_family == AF_INET) {
-    const auto& v4 = reinterpret_cast<const sockaddr_in&>(address);
-    ::inet_ntop(AF_INET, &v4.sin_addr, text, sizeof text);
-    described.port = ntohs(v4.sin_port);
-  } else if (address.ss_family == AF_INET6) {
-    const auto& v6 = reinterpret_cast<const sockaddr_in6&>(address);
-    ::inet_ntop(AF_INET6, &v6.sin6_addr, text, sizeof text);
-    described.port = ntohs(v6.sin6_port);
-  } else {
-    return std::nullopt;
-  }
-  described.ip = text;
-  return described;
-}
 
 }  // namespace
 
@@ -69,7 +51,7 @@ std::optional<StreamEndpoint> peer_address(LibrarySocket socket) {
   if (::getpeername(fd_of(socket), reinterpret_cast<sockaddr*>(&address), &length) != 0) {
     return std::nullopt;
   }
-  return describe(address);
+  return describe_endpoint(address);
 }
 
 std::optional<StreamEndpoint> local_address(LibrarySocket socket) {
@@ -78,7 +60,7 @@ std::optional<StreamEndpoint> local_address(LibrarySocket socket) {
   if (::getsockname(fd_of(socket), reinterpret_cast<sockaddr*>(&address), &length) != 0) {
     return std::nullopt;
   }
-  return describe(address);
+  return describe_endpoint(address);
 }
 
 void shutdown_and_close(LibrarySocket socket) {
