@@ -153,13 +153,15 @@ class DownloadCrashSplit : public CrashFixture {
 TEST_F(DownloadCrashSplit, KilledMidSplitFileResumesEachRange) {
   server.put(
       kBigPath,
-      test::MirrorFile{.content = big, .chunk = 64 * 1024, .pause = std::chrono::milliseconds(20)});
+      test::MirrorFile{.content = big, .chunk = 16 * 1024, .pause = std::chrono::milliseconds(20)});
   FileEntry job = test::entry_for(kBigPath, big);
   const fs::path folder = destination(kBigPath).parent_path();
   const std::string partial_name = partial(kBigPath).filename().string();
 
   test::ChildProcess child = start_child(job, 2);
-  // Killed once the record shows bytes in more than one range.
+  // Killed once the record shows bytes in more than one range. The record is written about once
+  // a second, so the mirror sends slowly enough (about 0.8 MB/s a connection) that the file is
+  // still far from done by then, also on a slow machine or under Wine.
   ASSERT_TRUE(test::eventually([&] {
     auto ranges = recorded(folder, partial_name, big.size());
     return std::count_if(ranges.begin(), ranges.end(),

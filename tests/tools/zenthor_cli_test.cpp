@@ -79,7 +79,7 @@ TEST_F(ZenthorCli, CheckReportsWhatIsMissingAndTheStrays) {
   EXPECT_EQ(report["optional_to_download"],
             nlohmann::json::parse(R"([{"path": "usermaps/mp_beta/mp_beta.ff", "size": 20000}])"));
   EXPECT_EQ(report["strays"],
-            nlohmann::json::array({(game() / "mods/zenthor/old_extra.iwd").string()}));
+            nlohmann::json::array({(game() / "mods" / "zenthor" / "old_extra.iwd").string()}));
   EXPECT_EQ(report["cod4x"], "CoD4X_021.DLL");
 }
 
@@ -237,7 +237,7 @@ TEST_F(ZenthorCli, BuildManifestRefusesBadFilesAndWritesNothing) {
     std::string mirror;
     std::string message;
   };
-  const std::vector<Case> cases = {
+  std::vector<Case> cases = {
       {"reserved name", "mods/zenthor/con.iwd", "http://127.0.0.1:28980",
        "reserved Windows client file name con.iwd"},
       {"bad characters", "mods/zenthor/my map.iwd", "http://127.0.0.1:28980",
@@ -247,6 +247,10 @@ TEST_F(ZenthorCli, BuildManifestRefusesBadFilesAndWritesNothing) {
       {"public plain web mirror", "", "http://files.example.net/zenthor",
        "public file downloads require HTTPS"},
   };
+#ifdef _WIN32
+  // Windows itself cannot make a file called con.iwd: that row is for Linux hosts.
+  cases.erase(cases.begin());
+#endif
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     if (!c.file.empty()) write_file(server() / c.file, "bad");
