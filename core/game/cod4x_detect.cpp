@@ -5,8 +5,9 @@
 #include <system_error>
 #include <vector>
 
-#include "core/foundation/unicode_text.hpp"
 #include "core/game/mod_base.hpp"
+#include "core/platform/folder_listing.hpp"
+#include "core/platform/path_text.hpp"
 
 namespace zenthor {
 
@@ -37,11 +38,10 @@ bool is_existing_file(const fs::path& path) {
 // The names in `folder` that are valid text; empty when it cannot be listed.
 std::vector<std::string> entry_names(const fs::path& folder) {
   std::vector<std::string> names;
-  std::error_code ec;
-  fs::directory_iterator it(folder, ec);
-  for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
-    std::string name = it->path().filename().string();
-    if (is_valid_utf8(name)) names.push_back(std::move(name));
+  auto items = platform::list_folder(folder);
+  if (!items) return names;
+  for (platform::FolderItem& item : *items) {
+    if (item.unicode_name) names.push_back(std::move(item.name));
   }
   return names;
 }
@@ -53,7 +53,7 @@ std::optional<std::string> find_cod4x_dll(const fs::path& folder, bool deeper) {
   for (const std::string& name : entry_names(folder)) {
     const std::string lower = ascii_lower(name);
     if (!has_cod4x_prefix(lower)) continue;
-    const fs::path path = folder / name;
+    const fs::path path = folder / platform::path_from_utf8(name);
     if (is_existing_file(path)) {
       if (is_dll_name(lower)) candidates.push_back(name);
       continue;
@@ -63,7 +63,7 @@ std::optional<std::string> find_cod4x_dll(const fs::path& folder, bool deeper) {
     for (const std::string& inner : entry_names(path)) {
       const std::string inner_lower = ascii_lower(inner);
       if (has_cod4x_prefix(inner_lower) && is_dll_name(inner_lower) &&
-          is_existing_file(path / inner)) {
+          is_existing_file(path / platform::path_from_utf8(inner))) {
         candidates.push_back(name + "/" + inner);
       }
     }

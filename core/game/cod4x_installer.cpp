@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "core/platform/folders.hpp"
+#include "core/platform/path_text.hpp"
 #include "core/platform/process.hpp"
 
 namespace zenthor {
@@ -25,7 +26,7 @@ Result<platform::ChildProcess> run_installer(const std::filesystem::path& instal
     error = Error("neither wine nor wine64 was found to run this Windows program",
                   through_shell.error());
   }
-  return fail(std::move(error).context("start " + installer.string()));
+  return fail(std::move(error).context("start " + platform::path_to_utf8(installer)));
 }
 
 }  // namespace zenthor

@@ -8,6 +8,7 @@
 #include "core/platform/environment.hpp"
 #include "core/platform/file_status.hpp"
 #include "core/platform/folders.hpp"
+#include "core/platform/path_text.hpp"
 
 namespace zenthor {
 
@@ -23,7 +24,7 @@ bool has_kind(const fs::path& path, platform::FileKind kind) {
 // A Windows-style folder ("C:\Steam", or a value read from Steam's files) as a local folder.
 void add_windows_path(std::vector<fs::path>& out, std::string_view text, std::string_view child) {
   if (auto path = platform::windows_path(text))
-    out.push_back(child.empty() ? *path : *path / child);
+    out.push_back(child.empty() ? *path : *path / platform::path_from_utf8(child));
 }
 
 // Two folders are the same when their components are: "a//b", "a/./b" and "a/b/" all equal "a/b".
@@ -31,7 +32,7 @@ std::vector<std::string> components_of(const fs::path& path) {
   std::vector<std::string> parts;
   for (const fs::path& part : path) {
     if (part.empty() || part == ".") continue;
-    parts.push_back(part.string());
+    parts.push_back(platform::path_to_utf8(part));
   }
   return parts;
 }

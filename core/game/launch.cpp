@@ -5,6 +5,7 @@
 #include "core/manifest/rules.hpp"
 #include "core/platform/desktop_open.hpp"
 #include "core/platform/folders.hpp"
+#include "core/platform/path_text.hpp"
 
 namespace zenthor {
 
@@ -22,8 +23,8 @@ Result<platform::ChildProcess> launch_game(const LaunchRequest& request) {
     return fail(server_ok.error());
   }
   if (!is_game_dir(request.game_dir)) {
-    return fail(request.game_dir.string() + " is not a Call of Duty 4 folder (no " + kGameProgram +
-                " and main/)");
+    return fail(platform::path_to_utf8(request.game_dir) + " is not a Call of Duty 4 folder (no " +
+                kGameProgram + " and main/)");
   }
 
   platform::ProcessSpec spec;
@@ -36,7 +37,7 @@ Result<platform::ChildProcess> launch_game(const LaunchRequest& request) {
 
   auto started = platform::start_process(spec);
   if (!started) {
-    std::string command = "start " + spec.program.string();
+    std::string command = "start " + platform::path_to_utf8(spec.program);
     for (const auto& arg : spec.args) command += " " + arg;
     return fail(Error::system(started.error()).context(std::move(command)));
   }
@@ -45,7 +46,7 @@ Result<platform::ChildProcess> launch_game(const LaunchRequest& request) {
 
 Status open_folder(const std::filesystem::path& folder) {
   if (auto ec = platform::open_folder_in_desktop(folder)) {
-    return fail(Error::system(ec).context("open " + folder.string()));
+    return fail(Error::system(ec).context("open " + platform::path_to_utf8(folder)));
   }
   return {};
 }

@@ -5,6 +5,7 @@
 
 #include "core/platform/empty_file.hpp"
 #include "core/platform/folders.hpp"
+#include "core/platform/path_text.hpp"
 #include "core/platform/process_info.hpp"
 
 namespace zenthor {
@@ -13,8 +14,8 @@ namespace fs = std::filesystem;
 
 bool is_writable_dir(const fs::path& folder) {
   // The process id keeps two launchers from testing with the same file.
-  const fs::path probe =
-      folder / (".zenthor-launcher-write-test-" + std::to_string(platform::current_pid()));
+  const fs::path probe = folder / platform::path_from_utf8(".zenthor-launcher-write-test-" +
+                                                           std::to_string(platform::current_pid()));
   if (platform::create_empty_file(probe)) return false;
   std::error_code ignored;
   fs::remove(probe, ignored);

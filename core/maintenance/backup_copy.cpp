@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/platform/file_copy.hpp"
+#include "core/platform/path_text.hpp"
 
 namespace fs = std::filesystem;
 
@@ -43,13 +44,15 @@ Result<BackupCopier> BackupCopier::open(const fs::path& game_folder, const fs::p
   // are resolved once, and nothing below them is ever followed.
   std::error_code ec;
   const fs::path game = fs::canonical(game_folder, ec);
-  if (ec) return fail(system_error(ec, "open " + game_folder.string()));
+  if (ec) return fail(system_error(ec, "open " + platform::path_to_utf8(game_folder)));
   const fs::path backup = fs::canonical(backup_folder, ec);
-  if (ec) return fail(system_error(ec, "open " + backup_folder.string()));
+  if (ec) return fail(system_error(ec, "open " + platform::path_to_utf8(backup_folder)));
   auto source_root = platform::FolderHandle::open(game);
-  if (!source_root) return fail(system_error(source_root.error(), "open " + game.string()));
+  if (!source_root)
+    return fail(system_error(source_root.error(), "open " + platform::path_to_utf8(game)));
   auto backup_root = platform::FolderHandle::open(backup);
-  if (!backup_root) return fail(system_error(backup_root.error(), "open " + backup.string()));
+  if (!backup_root)
+    return fail(system_error(backup_root.error(), "open " + platform::path_to_utf8(backup)));
   return BackupCopier(game_folder, backup_folder, std::move(*source_root), std::move(*backup_root),
                       std::move(cancel));
 }
@@ -65,15 +68,16 @@ Status BackupCopier::enter_folder(const fs::path& relative_parent) {
   fs::path backup_path = backup_folder_;
   fs::path source_path = game_folder_;
   for (const fs::path& piece : relative_parent) {
-    const std::string name = piece.string();
+    const std::string name = platform::path_to_utf8(piece);
     source_path /= piece;
     backup_path /= piece;
     auto next_source = (source ? *source : source_root_).open_folder(name, false);
     if (!next_source)
-      return fail(system_error(next_source.error(), "open " + source_path.string()));
+      return fail(system_error(next_source.error(), "open " + platform::path_to_utf8(source_path)));
     auto next_backup = (backup ? *backup : backup_root_).open_folder(name, true);
     if (!next_backup) {
-      return fail(system_error(next_backup.error(), "create " + backup_path.string()));
+      return fail(
+          system_error(next_backup.error(), "create " + platform::path_to_utf8(backup_path)));
     }
     source = std::move(*next_source);
     backup = std::move(*next_backup);
@@ -92,7 +96,8 @@ Result<BackupCopier::Outcome> BackupCopier::bring_over(
   const platform::FolderHandle& from = source_folder_ ? *source_folder_ : source_root_;
   const platform::FolderHandle& into =
       backup_folder_handle_ ? *backup_folder_handle_ : backup_root_;
-  const std::string name = file.relative.filename().native();  // an unchanged file costs one query
+  const std::string name =
+      platform::path_to_utf8(file.relative.filename());  // an unchanged file costs one query
 
   if (auto there = into.status_of(name); there && there->kind == platform::FileKind::Regular &&
                                          there->size == file.size && file.mtime_seconds &&
@@ -102,15 +107,17 @@ Result<BackupCopier::Outcome> BackupCopier::bring_over(
   const std::string part_name = name + ".part";
   const fs::path source_path = game_folder_ / file.relative;
   const fs::path destination = backup_folder_ / file.relative;
-  const fs::path part_path = backup_folder_ / file.relative.parent_path() / part_name;
+  const fs::path part_path =
+      backup_folder_ / file.relative.parent_path() / platform::path_from_utf8(part_name);
 
   auto source = from.open_file(name, platform::FileOpen::Read);
-  if (!source) return fail(system_error(source.error(), "open " + source_path.string()));
+  if (!source)
+    return fail(system_error(source.error(), "open " + platform::path_to_utf8(source_path)));
   // Whatever holds the temporary name (a .part left by an earlier run, or a link planted there)
   // goes first; the file is then made new, so nothing that is not ours is ever written through.
   (void)into.remove_file(part_name);
   auto part = into.open_file(part_name, platform::FileOpen::CreateNew);
-  if (!part) return fail(system_error(part.error(), "create " + part_path.string()));
+  if (!part) return fail(system_error(part.error(), "create " + platform::path_to_utf8(part_path)));
 
   auto copied = copy_contents(*source, *part, source_path, part_path, on_bytes);
   if (!copied) {
@@ -127,7 +134,7 @@ Result<BackupCopier::Outcome> BackupCopier::bring_over(
   }
   part = std::unexpected(std::error_code());  // closed before it is moved into place
   if (auto moved = into.rename(part_name, into, name); moved) {
-    return fail(system_error(moved, "rename to " + destination.string()));
+    return fail(system_error(moved, "rename to " + platform::path_to_utf8(destination)));
   }
   return Outcome::Copied;
 }
@@ -152,12 +159,13 @@ Result<std::uint64_t> BackupCopier::copy_contents(
     }
     if (!copied_in_kernel) {
       auto read = source.read(buffer_);
-      if (!read) return fail(system_error(read.error(), "read " + source_path.string()));
+      if (!read)
+        return fail(system_error(read.error(), "read " + platform::path_to_utf8(source_path)));
       chunk = *read;
       if (chunk > 0) {
         const std::string_view bytes(reinterpret_cast<const char*>(buffer_.data()), chunk);
         if (auto written = part.write_all(bytes); written) {
-          return fail(system_error(written, "write " + part_path.string()));
+          return fail(system_error(written, "write " + platform::path_to_utf8(part_path)));
         }
       }
     }

@@ -10,6 +10,7 @@
 #include "core/maintenance/backup_scan.hpp"
 #include "core/maintenance/backup_validation.hpp"
 #include "core/platform/folder_handle.hpp"
+#include "core/platform/path_text.hpp"
 #include "core/sync/writer_lock.hpp"
 
 namespace fs = std::filesystem;
@@ -47,7 +48,7 @@ Result<BackupEvent::Finished> back_up(const fs::path& game_folder, const fs::pat
   }
   std::error_code ec;
   fs::create_directories(backup_folder, ec);
-  if (ec) return fail(Error::system(ec).context("create " + backup_folder.string()));
+  if (ec) return fail(Error::system(ec).context("create " + platform::path_to_utf8(backup_folder)));
 
   // No download may change the game's files under the copy. A mod folder that does not exist
   // yet has no writer to keep out.
@@ -74,7 +75,8 @@ Result<BackupEvent::Finished> back_up(const fs::path& game_folder, const fs::pat
     const auto now = std::chrono::steady_clock::now();
     if (now - last_progress < kProgressInterval) return;
     last_progress = now;
-    events.send({BackupEvent::Progress{current->relative.string(), bytes_done, files_done}});
+    events.send(
+        {BackupEvent::Progress{platform::path_to_utf8(current->relative), bytes_done, files_done}});
   };
   auto on_bytes = [&](std::uint64_t chunk) {
     bytes_done += chunk;

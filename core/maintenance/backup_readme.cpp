@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "core/platform/path_text.hpp"
+
 namespace zenthor {
 
 std::string backup_readme_text(const std::filesystem::path& game_folder, std::uint64_t files_found,
@@ -16,7 +18,7 @@ std::string backup_readme_text(const std::filesystem::path& game_folder, std::ui
       "files if they were installed. To play from this copy, open the launcher's\n"
       "Settings, set the Call of Duty 4 folder to this folder, and Save.\n"
       "Keep this folder somewhere Steam will not touch, ideally another drive.\n",
-      game_folder.string(), files_found, static_cast<double>(total_bytes) / 1e9);
+      platform::path_to_utf8(game_folder), files_found, static_cast<double>(total_bytes) / 1e9);
 }
 
 }  // namespace zenthor

@@ -5,6 +5,7 @@
 #include "core/foundation/log.hpp"
 #include "core/platform/file_status.hpp"
 #include "core/platform/folder_lock.hpp"
+#include "core/platform/path_text.hpp"
 
 namespace fs = std::filesystem;
 
@@ -13,7 +14,7 @@ namespace zenthor {
 namespace {
 
 Error scan_error(std::error_code code, const fs::path& at) {
-  return Error::system(code).context(at.string()).context("scan the game folder");
+  return Error::system(code).context(platform::path_to_utf8(at)).context("scan the game folder");
 }
 
 }  // namespace
@@ -21,8 +22,9 @@ Error scan_error(std::error_code code, const fs::path& at) {
 Result<BackupScan> scan_for_backup(const fs::path& game_folder) {
   BackupScan scan;
   std::error_code ec;
+  // Each walked path is the folder as given, a separator (unless it ends with one), the rest.
   std::size_t prefix = game_folder.native().size();
-  if (!game_folder.native().ends_with('/')) ++prefix;
+  if (game_folder.has_filename()) ++prefix;
   fs::recursive_directory_iterator walk(game_folder, fs::directory_options::none, ec);
   if (ec) return fail(scan_error(ec, game_folder));
   for (const fs::recursive_directory_iterator end; walk != end; walk.increment(ec)) {
@@ -35,7 +37,7 @@ Result<BackupScan> scan_for_backup(const fs::path& game_folder) {
       case platform::FileKind::Link:
         continue;
       case platform::FileKind::Other:
-        log_line("backup: skipped " + path.string() + " (not a regular file)");
+        log_line("backup: skipped " + platform::path_to_utf8(path) + " (not a regular file)");
         continue;
       case platform::FileKind::Regular:
         break;

@@ -4,6 +4,7 @@
 
 #include "core/game/game_dir.hpp"
 #include "core/platform/links.hpp"
+#include "core/platform/path_text.hpp"
 
 namespace fs = std::filesystem;
 
@@ -37,7 +38,7 @@ bool exists_here(const fs::path& path) {
 
 Status validate_backup(const fs::path& game_folder, const fs::path& backup_folder) {
   if (!is_game_dir(game_folder)) {
-    return fail(game_folder.string() + " is not a Call of Duty 4 folder");
+    return fail(platform::path_to_utf8(game_folder) + " is not a Call of Duty 4 folder");
   }
   const fs::path game = canonical_or_same(fs::absolute(game_folder));
   if (backup_folder.empty()) return fail("choose a folder to back up into");

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "core/platform/folder_lock.hpp"
+#include "core/platform/path_text.hpp"
 #include "core/platform/process.hpp"
 #include "core/platform/process_info.hpp"
 
@@ -45,31 +46,35 @@ Result<fs::path> launcher_update_folder() {
 }
 
 fs::path old_executable_path(const fs::path& executable) {
-  fs::path old = executable;
-  old.replace_filename(executable.stem().string() + ".old" + executable.extension().string());
-  return old;
+  fs::path name = executable.stem();
+  name += ".old";
+  name += executable.extension();
+  return executable.parent_path() / name;
 }
 
 Status swap_in_update(const fs::path& executable, const fs::path& downloaded) {
   if (!is_existing_file(downloaded)) {
-    return fail("downloaded launcher is missing: " + downloaded.string());
+    return fail("downloaded launcher is missing: " + platform::path_to_utf8(downloaded));
   }
   const fs::path old = old_executable_path(executable);
   std::error_code ignored;
   fs::remove(old, ignored);
 
   if (auto ec = rename_path(executable, old)) {
-    return fail(Error::system(ec).context("move the running launcher aside to " + old.string()));
+    return fail(Error::system(ec).context("move the running launcher aside to " +
+                                          platform::path_to_utf8(old)));
   }
   if (auto ec = rename_path(downloaded, executable)) {
     (void)rename_path(old, executable);
-    return fail(Error::system(ec).context("move the new launcher to " + executable.string()));
+    return fail(Error::system(ec).context("move the new launcher to " +
+                                          platform::path_to_utf8(executable)));
   }
   auto started = platform::start_process(platform::ProcessSpec{executable, {"--updated"}, {}, {}});
   if (!started) {
     (void)rename_path(executable, downloaded);
     (void)rename_path(old, executable);
-    return fail(Error::system(started.error()).context("start " + executable.string()));
+    return fail(
+        Error::system(started.error()).context("start " + platform::path_to_utf8(executable)));
   }
   started->release();  // the new launcher outlives this one
   // The folder goes once the download run's lock file (left by design) is gone; anything else

@@ -24,12 +24,8 @@ struct SelfUpdatePolicy {
   std::function<Error(const std::filesystem::path& downloaded)> apply;
 };
 
-// This build's own policy, with the real folder and swap. On Windows: ".exe" files beginning with
-// "MZ". On Linux: no ".exe" (the file list's launcher is a Windows program; this build is updated
-// with its sources), and an ELF program for the running architecture, made executable.
+// This build's own policy, with the real folder and swap: a build is offered and accepted only
+// as a program of this system's kind (platform/program_kind.hpp), made runnable.
 SelfUpdatePolicy native_self_update_policy();
-
-// Whether `file` is an ELF program of the same class and machine as `reference`.
-bool same_elf_kind(const std::filesystem::path& file, const std::filesystem::path& reference);
 
 }  // namespace zenthor

@@ -34,8 +34,8 @@ class DestinationFolder {
   const std::filesystem::path& folder_path() const { return folder_; }
   const std::string& file_name() const { return file_name_; }
   std::string partial_name() const { return file_name_ + ".part"; }
-  std::filesystem::path destination() const { return folder_ / file_name_; }
-  std::filesystem::path partial() const { return folder_ / partial_name(); }
+  std::filesystem::path destination() const;
+  std::filesystem::path partial() const;
 
  private:
   std::filesystem::path root_;

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "core/platform/file_reader.hpp"
+#include "core/platform/path_text.hpp"
 #include "core/sync/download_attempt.hpp"
 #include "core/sync/download_sink.hpp"
 #include "core/sync/local_paths.hpp"
@@ -19,7 +20,8 @@ Status local_attempt(const DownloadContext& context, const FileEntry& job,
                      const std::filesystem::path& folder, DownloadSink& sink) {
   const std::filesystem::path source = join_relative(folder, job.path);
   auto reader = platform::FileReader::open(source);
-  if (!reader) return fail(Error::system(reader.error()).context("open " + source.string()));
+  if (!reader)
+    return fail(Error::system(reader.error()).context("open " + platform::path_to_utf8(source)));
 
   context.events.send(DownloadEvent{DownloadEvent::Started{job.path, job.size, 0}});
   if (auto opened = sink.open(platform::FileOpen::Truncate, 0); !opened) {

@@ -11,6 +11,7 @@
 #include "core/manifest/rules.hpp"
 #include "core/manifest/source.hpp"
 #include "core/platform/folder_handle.hpp"
+#include "core/platform/path_text.hpp"
 #include "core/sync/destination_folder.hpp"
 #include "core/sync/download_attempt.hpp"
 #include "core/sync/download_sink.hpp"
@@ -65,7 +66,7 @@ struct Verdict {
 // names still lead there: the folders from the root down, the partial name to the very file
 // that was written and checked, and the destination to no link.
 Status place(const DestinationFolder& destination, DownloadSink& sink) {
-  const std::string where = "move into place " + destination.destination().string();
+  const std::string where = "move into place " + platform::path_to_utf8(destination.destination());
   if (auto same = destination.still_leads_to(sink.folder()); !same) return same;
   auto held = sink.folder().holds(destination.partial_name(), sink.file());
   if (!held || !*held) {
@@ -74,7 +75,8 @@ Status place(const DestinationFolder& destination, DownloadSink& sink) {
       return fail(link_error(destination.partial()));
     }
     return fail(
-        Error(destination.partial().string() + " was replaced during the download").context(where));
+        Error(platform::path_to_utf8(destination.partial()) + " was replaced during the download")
+            .context(where));
   }
   if (auto target = sink.folder().status_of(destination.file_name());
       target && target->kind == platform::FileKind::Link) {
@@ -237,7 +239,7 @@ Result<std::string> download_one(const DownloadContext& context, HttpClient& cli
       if (auto folder = destination.open(/*create=*/false)) {
         remove_range_record(*folder, destination.partial_name());
       }
-      attempt = local_attempt(context, job, source.location, sink);
+      attempt = local_attempt(context, job, platform::path_from_utf8(source.location), sink);
     }
     if (auto fatal = sink.take_fatal()) return fail(std::move(*fatal));
     if (!attempt) {

@@ -4,6 +4,7 @@
 
 #include "core/foundation/file_io.hpp"
 #include "core/manifest/rules.hpp"
+#include "core/platform/path_text.hpp"
 #include "core/sync/download_run.hpp"
 
 namespace zenthor {
@@ -49,7 +50,7 @@ Result<std::filesystem::path> download_single(std::string_view url, std::string_
                           .executable = true,
                           .http = http};
   start_download_run(std::move(request), std::move(events), std::move(cancel));
-  return folder / name;
+  return folder / platform::path_from_utf8(name);
 }
 
 }  // namespace zenthor

@@ -4,6 +4,7 @@
 
 #include "core/foundation/file_io.hpp"
 #include "core/platform/file_status.hpp"
+#include "core/platform/path_text.hpp"
 #include "core/sync/file_hash.hpp"
 #include "core/sync/hash_cache_file.hpp"
 
@@ -55,7 +56,9 @@ void HashCache::clear() {
 
 Result<std::string> HashCache::sha256_of(std::string_view key, const fs::path& local_path) {
   auto status = platform::file_status(local_path);
-  if (!status) return fail(Error::system(status.error()).context("stat " + local_path.string()));
+  if (!status)
+    return fail(
+        Error::system(status.error()).context("stat " + platform::path_to_utf8(local_path)));
   // Taken before reading: a file changed while it is hashed then looks stale next time.
   return sha256_of(key, local_path, stamp_of(*status));
 }

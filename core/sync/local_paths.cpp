@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "core/platform/links.hpp"
+#include "core/platform/path_text.hpp"
 
 namespace zenthor {
 
@@ -24,9 +25,10 @@ void for_each_piece(std::string_view relative, Visit visit) {
 
 Status inspect(const fs::path& path) {
   auto state = platform::link_state(path);
-  if (!state) return fail(Error::system(state.error()).context("inspect " + path.string()));
+  if (!state)
+    return fail(Error::system(state.error()).context("inspect " + platform::path_to_utf8(path)));
   if (*state == platform::LinkState::Link) {
-    return fail("download destination contains a link: " + path.string());
+    return fail("download destination contains a link: " + platform::path_to_utf8(path));
   }
   return {};
 }
@@ -35,7 +37,8 @@ Status inspect(const fs::path& path) {
 
 fs::path join_relative(const fs::path& base, std::string_view relative) {
   fs::path path = base;
-  for_each_piece(relative, [&](std::string_view piece) { path /= fs::path(piece); });
+  for_each_piece(relative,
+                 [&](std::string_view piece) { path /= platform::path_from_utf8(piece); });
   return path;
 }
 
@@ -43,7 +46,9 @@ Status check_destination(const fs::path& base, std::string_view relative) {
   // The base itself, then base/first, base/first/second, ... up to the whole path. Parts that do
   // not exist yet are still inspected: each one is looked at on its own.
   std::vector<fs::path> chain{base};
-  for_each_piece(relative, [&](std::string_view piece) { chain.push_back(chain.back() / piece); });
+  for_each_piece(relative, [&](std::string_view piece) {
+    chain.push_back(chain.back() / platform::path_from_utf8(piece));
+  });
 
   for (const fs::path& path : chain) {
     if (auto checked = inspect(path); !checked) return checked;

@@ -7,6 +7,7 @@
 
 #include "core/manifest/rules.hpp"
 #include "core/platform/file_status.hpp"
+#include "core/platform/path_text.hpp"
 #include "core/sync/local_paths.hpp"
 #include "core/sync/strays.hpp"
 
@@ -62,11 +63,11 @@ Result<SyncPlan> scan_and_plan(const Manifest& manifest, const fs::path& mod_bas
     auto status = platform::link_status(local);
     if (!status) {
       if (status.error() == std::errc::no_such_file_or_directory) continue;
-      stopped = Error::system(status.error()).context("inspect " + local.string());
+      stopped = Error::system(status.error()).context("inspect " + platform::path_to_utf8(local));
       break;
     }
     if (status->kind == platform::FileKind::Link) {
-      stopped = Error("download destination contains a link: " + local.string());
+      stopped = Error("download destination contains a link: " + platform::path_to_utf8(local));
       break;
     }
     // A pipe, device or folder at a listed path is never read (a pipe would never answer); the

@@ -13,6 +13,7 @@
 #include "core/platform/file_status.hpp"
 #include "core/platform/folder_listing.hpp"
 #include "core/platform/links.hpp"
+#include "core/platform/path_text.hpp"
 #include "core/sync/local_paths.hpp"
 
 namespace zenthor {
@@ -63,7 +64,7 @@ bool skipped(platform::ItemKind kind, const fs::path& path, const SkipReport& re
   if (kind == platform::ItemKind::Link) reason = "it is a link";
   if (kind == platform::ItemKind::Other) reason = "it is not a regular file or folder";
   if (reason.empty()) return false;
-  if (report) report("skipped " + path.string() + ": " + std::string(reason));
+  if (report) report("skipped " + platform::path_to_utf8(path) + ": " + std::string(reason));
   return true;
 }
 
@@ -80,7 +81,7 @@ std::optional<fs::path> find_server_folder(const std::vector<std::string>& mirro
     const Source source = classify_source(mirror);
     if (source.kind != SourceKind::Local || source.location.empty()) continue;
     std::error_code ec;
-    fs::path folder(source.location);
+    const fs::path folder = platform::path_from_utf8(source.location);
     if (fs::is_directory(folder, ec)) return folder;
   }
   return std::nullopt;
@@ -112,9 +113,12 @@ std::vector<std::string> list_map_folders(const fs::path& server_folder, const S
   const auto items = platform::list_folder(usermaps);
   if (!items) return names;
   for (const platform::FolderItem& item : *items) {
-    if (!item.unicode_name || skipped(item.kind, usermaps / item.name, report)) continue;
+    if (!item.unicode_name ||
+        skipped(item.kind, usermaps / platform::path_from_utf8(item.name), report))
+      continue;
     if (item.kind != platform::ItemKind::Folder) continue;
-    const fs::path map_file = usermaps / item.name / (item.name + ".ff");
+    const fs::path map_file = usermaps / platform::path_from_utf8(item.name) /
+                              platform::path_from_utf8(item.name + ".ff");
     const auto map_file_status = platform::link_status(map_file);
     if (!map_file_status || map_file_status->kind != platform::FileKind::Regular) continue;
     names.push_back(item.name);
@@ -129,10 +133,11 @@ namespace {
 Status scan_folder(const fs::path& folder, std::string_view prefix, bool optional, HashCache& cache,
                    std::vector<FileEntry>& out, const SkipReport& report) {
   const auto items = platform::list_folder(folder);
-  if (!items) return fail(Error::system(items.error()).context("read " + folder.string()));
+  if (!items)
+    return fail(Error::system(items.error()).context("read " + platform::path_to_utf8(folder)));
   std::vector<std::string> names;
   for (const platform::FolderItem& item : *items) {
-    if (skipped(item.kind, folder / item.name, report)) continue;
+    if (skipped(item.kind, folder / platform::path_from_utf8(item.name), report)) continue;
     if (item.kind == platform::ItemKind::File && item.unicode_name && is_asset_name(item.name)) {
       names.push_back(item.name);
     }
@@ -142,10 +147,11 @@ Status scan_folder(const fs::path& folder, std::string_view prefix, bool optiona
   for (const std::string& name : names) {
     std::string relative = std::string(prefix) + "/" + name;
     if (Status rule = check_client_path(relative); !rule) return rule;
-    const fs::path local = folder / name;
+    const fs::path local = folder / platform::path_from_utf8(name);
     std::error_code size_ec;
     const std::uintmax_t size = fs::file_size(local, size_ec);
-    if (size_ec) return fail(Error::system(size_ec).context("stat " + local.string()));
+    if (size_ec)
+      return fail(Error::system(size_ec).context("stat " + platform::path_to_utf8(local)));
     Result<std::string> digest = cache.sha256_of(mirror_key(relative), local);
     if (!digest) return fail(std::move(digest.error()));
     out.push_back(FileEntry{.path = std::move(relative),
@@ -168,15 +174,15 @@ Status scan_maps(const fs::path& server_folder, const std::vector<std::string>& 
                  bool optional, HashCache& cache, std::vector<FileEntry>& out,
                  const SkipReport& report) {
   for (const std::string& name : names) {
-    const fs::path folder = server_folder / "usermaps" / name;
+    const fs::path folder = server_folder / "usermaps" / platform::path_from_utf8(name);
     std::error_code ec;
     if (skipped_link(server_folder / "usermaps", report) || skipped_link(folder, report) ||
         !fs::is_directory(folder, ec)) {
-      return fail("map folder " + folder.string() + " does not exist");
+      return fail("map folder " + platform::path_to_utf8(folder) + " does not exist");
     }
     if (Status scanned = scan_folder(folder, "usermaps/" + name, optional, cache, out, report);
         !scanned) {
-      return with_context(std::move(scanned), "scanning " + folder.string());
+      return with_context(std::move(scanned), "scanning " + platform::path_to_utf8(folder));
     }
   }
   return {};
@@ -243,7 +249,7 @@ std::string built_at_now() {
 std::optional<fs::path> local_file_list_path(std::string_view url) {
   const Source source = classify_source(url);
   if (source.kind != SourceKind::Local || source.location.empty()) return std::nullopt;
-  fs::path path(source.location);
+  fs::path path = platform::path_from_utf8(source.location);
   std::error_code ec;
   if (!fs::is_regular_file(path, ec)) return std::nullopt;
   return path;
@@ -264,7 +270,8 @@ Result<std::vector<FileEntry>> build_file_list(const fs::path& server_folder,
   if (!skipped_link(mod_folder.parent_path(), report) && !skipped_link(mod_folder, report)) {
     if (Status scanned = scan_folder(mod_folder, kModFolder, false, cache, files, report);
         !scanned) {
-      return fail(std::move(scanned.error()).context("scanning mod folder " + mod_folder.string()));
+      return fail(std::move(scanned.error())
+                      .context("scanning mod folder " + platform::path_to_utf8(mod_folder)));
     }
   }
   if (Status scanned = scan_maps(server_folder, maps, false, cache, files, report); !scanned) {
@@ -306,7 +313,8 @@ Result<std::optional<Manifest>> refresh_from_server_folder(const Manifest& manif
   Result<std::vector<FileEntry>> files =
       build_file_list(*server_folder, manifest.fs_game, maps, extra_maps, cache, to_log);
   if (!files) {
-    return fail(std::move(files.error()).context("rescan " + server_folder->string()));
+    return fail(
+        std::move(files.error()).context("rescan " + platform::path_to_utf8(*server_folder)));
   }
 
   // A list that never used optional files keeps not using them.

@@ -11,6 +11,7 @@
 #include "core/platform/folder_listing.hpp"
 #include "core/platform/handle_errors.hpp"
 #include "core/platform/links.hpp"
+#include "core/platform/path_text.hpp"
 #include "core/sync/destination_folder.hpp"
 #include "core/sync/local_paths.hpp"
 #include "core/sync/writer_lock.hpp"
@@ -37,9 +38,9 @@ std::unordered_set<std::string> listed_names(const Manifest& manifest) {
 // A free name in `aside` for an older copy of `name`: "z_old (1).iwd", "z_old (2).iwd"...
 std::optional<std::string> free_sibling_name(const platform::FolderHandle& aside,
                                              const std::string& name) {
-  const fs::path taken(name);
-  const std::string stem = taken.stem().string();
-  const std::string extension = taken.extension().string();
+  const fs::path taken = platform::path_from_utf8(name);
+  const std::string stem = platform::path_to_utf8(taken.stem());
+  const std::string extension = platform::path_to_utf8(taken.extension());
   for (int n = 1; n < 10000; ++n) {
     std::string candidate = stem + " (" + std::to_string(n) + ")" + extension;
     auto state = aside.status_of(candidate);
@@ -93,7 +94,7 @@ std::vector<fs::path> find_strays(const Manifest& manifest, const fs::path& mod_
 
   std::vector<fs::path> strays;
   strays.reserve(names.size());
-  for (const std::string& name : names) strays.push_back(folder / name);
+  for (const std::string& name : names) strays.push_back(folder / platform::path_from_utf8(name));
   return strays;
 }
 
@@ -134,12 +135,14 @@ Result<std::size_t> move_strays_aside(const fs::path& mod_base,
     }
     if (!stray.has_filename()) continue;
 
-    const std::string where = "move " + stray.string() + " aside";
+    const std::string where = "move " + platform::path_to_utf8(stray) + " aside";
     if (stray.parent_path() != mods.folder_path()) {
-      return fail(
-          Error(stray.string() + " is not in " + mods.folder_path().string()).context(where));
+      return fail(Error(platform::path_to_utf8(stray) + " is not in " +
+                        platform::path_to_utf8(mods.folder_path()))
+                      .context(where));
     }
-    if (auto done = move_one(*mod_folder, *aside, stray, stray.filename().string()); !done) {
+    if (auto done = move_one(*mod_folder, *aside, stray, platform::path_to_utf8(stray.filename()));
+        !done) {
       return fail(std::move(done.error()).context(where));
     }
     ++moved;

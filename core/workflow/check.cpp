@@ -10,6 +10,7 @@
 #include "core/game/mod_base.hpp"
 #include "core/manifest/fetch.hpp"
 #include "core/manifest/rules.hpp"
+#include "core/platform/path_text.hpp"
 #include "core/platform/thread_priority.hpp"
 #include "core/sync/server_refresh.hpp"
 
@@ -76,9 +77,9 @@ Result<LoadedList> load_file_list(const std::string& url, const HttpClientProfil
   std::string note;
   if (auto local = local_file_list_path(url)) {
     // A host's own list that did not load (a hand edit gone wrong) is not an unreachable host.
-    log_line("could not read the file list " + local->string() + " (" + cause +
+    log_line("could not read the file list " + platform::path_to_utf8(*local) + " (" + cause +
              "), using the saved list from " + saved->built_at);
-    note = "Could not read the file list " + local->string() + " (" + cause +
+    note = "Could not read the file list " + platform::path_to_utf8(*local) + " (" + cause +
            "). Using the file list saved on " + date + ".";
   } else {
     log_line("file host unreachable (" + cause + "), using the saved list from " + saved->built_at);
@@ -118,9 +119,9 @@ bool refresh_file_list(const std::string& url, bool loaded_from_url, bool signed
            " files");
   if (auto path = local_file_list_path(url); path && loaded_from_url) {
     if (auto written = write_atomic(*path, rebuilt.to_json_indented()); written) {
-      log_line("wrote the refreshed list to " + path->string());
+      log_line("wrote the refreshed list to " + platform::path_to_utf8(*path));
     } else {
-      log_line("could not write the refreshed list to " + path->string() + ": " +
+      log_line("could not write the refreshed list to " + platform::path_to_utf8(*path) + ": " +
                written.error().to_string());
     }
   }
@@ -177,7 +178,8 @@ void log_result(const CheckMessage& message) {
 
 std::filesystem::path files_root_for(const std::filesystem::path& game_dir) {
   std::filesystem::path root = mod_base_dir(game_dir);
-  if (root != game_dir) log_line("game folder is read-only, files go to " + root.string());
+  if (root != game_dir)
+    log_line("game folder is read-only, files go to " + platform::path_to_utf8(root));
   return root;
 }
 

@@ -13,6 +13,8 @@
 #include "core/game/mod_base.hpp"
 #include "tests/support/fake_wine.hpp"
 #include "tests/support/process_exit.hpp"
+#include "tests/support/stand_in_game.hpp"
+#include "tests/support/system.hpp"
 #include "tests/support/temp_profile.hpp"
 
 namespace zenthor {
@@ -37,8 +39,9 @@ class Cod4xDetectTest : public ::testing::TestWithParam<DetectCase> {
 TEST_P(Cod4xDetectTest, ReportsTheFirstMatch) {
   const fs::path game = profile_.root() / "Call of Duty 4";
   fs::create_directories(game);
-  // The game's data folder lives in the Wine prefix the game runs in (here the default ~/.wine).
-  fs::create_directories(fs::path(std::getenv("HOME")) / ".wine" / "drive_c");
+  // On Linux the game's data folder lives in the Wine prefix the game runs in (here the default
+  // ~/.wine); on Windows in the local application data folder the profile redirects.
+  if (!test::kOnWindows) fs::create_directories(profile_.home() / ".wine" / "drive_c");
   const auto data_dir = game_data_dir(game);
   ASSERT_TRUE(data_dir);
   for (const std::string& file : GetParam().files) {
@@ -100,20 +103,30 @@ class RunInstallerTest : public ::testing::Test {
 };
 
 TEST_F(RunInstallerTest, StartsAProgramDirectly) {
-  test::write_file(installer_, "#!/bin/sh\nexit 3\n");
-  fs::permissions(installer_, fs::perms::owner_all);
-  auto process = run_installer(installer_, profile_.root());
+  fs::path installer = installer_;
+  if (test::kOnWindows) {
+    test::install_stand_in_game(installer_.parent_path(), {.exit_code = 3});
+    installer = installer_.parent_path() / "iw3mp.exe";
+  } else {
+    test::write_file(installer_, "#!/bin/sh\nexit 3\n");
+    fs::permissions(installer_, fs::perms::owner_all);
+  }
+  auto process = run_installer(installer, profile_.root());
   ASSERT_TRUE(process) << process.error().to_string();
   EXPECT_EQ(wait_for_exit(*process), 3u);
 }
 
 TEST_F(RunInstallerTest, FallsBackToTheShellStartAndIsStillWaitedFor) {
+#ifdef _WIN32
+  ZENTHOR_LINUX_ONLY(
+      "a fake wine stands in for the shell start; on Windows that is cmd.exe itself");
+#else
   test::FakeWine wine(profile_);
   test::write_file(installer_, "not runnable here");  // no execute permission, no "MZ"
   auto process = run_installer(installer_, profile_.root());
   ASSERT_TRUE(process) << process.error().to_string();
 
-  std::optional<std::vector<std::string>> args;
+  std::optional<std::vector<std::string> > args;
   while (!(args = wine.recorded_args())) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   std::string windows_path = "Z:" + installer_.string();
   std::replace(windows_path.begin(), windows_path.end(), '/', '\\');
@@ -124,9 +137,11 @@ TEST_F(RunInstallerTest, FallsBackToTheShellStartAndIsStillWaitedFor) {
   EXPECT_FALSE(*running) << "the shell start must last as long as the installer";
   wine.release();
   EXPECT_EQ(wait_for_exit(*process), 0u);
+#endif
 }
 
 TEST_F(RunInstallerTest, WithoutWineTheFallbackSaysSo) {
+  ZENTHOR_LINUX_ONLY("Windows runs its programs itself, without Wine");
   profile_.set_env("PATH", (profile_.root() / "empty-path").string());
   test::write_file(installer_, "not runnable here");
   auto process = run_installer(installer_, profile_.root());

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include "core/platform/folders.hpp"
+#include "core/platform/path_text.hpp"
+#include "tests/support/system.hpp"
 #include "tests/support/temp_profile.hpp"
 
 namespace zenthor {
@@ -63,6 +66,10 @@ class GameSearch : public ::testing::Test {
  protected:
   // Makes drive `letter` exist the way Wine does: dosdevices/x: links to ../drive_x.
   fs::path drive(char letter) {
+    if (test::kOnWindows) {
+      ADD_FAILURE() << "the drives of a Windows test are the machine's own";
+      return {};
+    }
     const fs::path prefix = profile_.home() / ".wine";
     const std::string lower(1, static_cast<char>(std::tolower(letter)));
     fs::create_directories(prefix / ("drive_" + lower));
@@ -111,14 +118,6 @@ TEST_F(GameSearch, IsGameDirNeedsTheProgramFileAndTheMainFolder) {
          test::write_file(f / "main", "");
        },
        false},
-      {"links are followed",
-       [&](const fs::path& f) {
-         make_game(root / "real");
-         fs::create_directories(f);
-         fs::create_symlink(root / "real" / "iw3mp.exe", f / "iw3mp.exe");
-         fs::create_directory_symlink(root / "real" / "main", f / "main");
-       },
-       true},
       {"nothing there", [](const fs::path&) {}, false},
   };
   for (const Case& c : cases) {
@@ -130,7 +129,41 @@ TEST_F(GameSearch, IsGameDirNeedsTheProgramFileAndTheMainFolder) {
   }
 }
 
+TEST_F(GameSearch, IsGameDirFollowsLinks) {
+  ZENTHOR_LINUX_ONLY("needs a file link, which Wine reads as a plain file");
+  const fs::path root = profile_.root() / "games";
+  make_game(root / "real");
+  fs::create_directories(root / "cod4");
+  fs::create_symlink(root / "real" / "iw3mp.exe", root / "cod4" / "iw3mp.exe");
+  fs::create_directory_symlink(root / "real" / "main", root / "cod4" / "main");
+  EXPECT_TRUE(is_game_dir(root / "cod4"));
+}
+
+// On Windows the Steam roots start at the Program Files folders the environment names.
+TEST_F(GameSearch, ProgramFilesSteamComesFirstAndItsLibraryIsSearched) {
+  ZENTHOR_WINDOWS_ONLY("the other roots are drive folders of the Wine prefix the test makes");
+  const fs::path x86 = profile_.root() / "Program Files (x86)";
+  const fs::path plain = profile_.root() / "Program Files";
+  profile_.set_env("ProgramFiles(x86)", platform::path_to_utf8(x86));
+  profile_.set_env("ProgramFiles", platform::path_to_utf8(plain));
+  const std::vector<fs::path> roots = steam_roots();
+  ASSERT_GE(roots.size(), 2u);
+  EXPECT_EQ(roots[0], x86 / "Steam");
+  EXPECT_EQ(roots[1], plain / "Steam");
+
+  const fs::path library = profile_.root() / "Games" / "SteamLibrary";
+  fs::create_directories(plain / "Steam");
+  write_vdf(plain / "Steam", {"C:\\Nowhere", platform::path_to_utf8(library)});
+  make_game(library / "steamapps" / "common" / "Call of Duty 4 Modern Warfare");
+  EXPECT_EQ(detect_game_dir(), library / "steamapps" / "common" / "Call of Duty 4 Modern Warfare");
+
+  make_game(x86 / "Steam" / "steamapps" / "common" / "Call of Duty 4");
+  EXPECT_EQ(detect_game_dir(), x86 / "Steam" / "steamapps" / "common" / "Call of Duty 4");
+}
+
 TEST_F(GameSearch, SteamRootsInTheirFixedOrder) {
+  ZENTHOR_LINUX_ONLY(
+      "makes the drives as folders of a Wine prefix; on Windows they are the machine's own");
   const fs::path c = drive('C');
   const fs::path e = drive('E');
   profile_.set_env("ProgramFiles(x86)", "C:\\Program Files (x86)");
@@ -158,6 +191,8 @@ TEST_F(GameSearch, SteamRootsInTheirFixedOrder) {
 }
 
 TEST_F(GameSearch, LibrariesEachOnceInFirstSeenOrder) {
+  ZENTHOR_LINUX_ONLY(
+      "makes the drives as folders of a Wine prefix; on Windows they are the machine's own");
   const fs::path c = drive('C');
   const fs::path d = drive('D');
   const fs::path linux_library = profile_.root() / "linux-library";
@@ -187,6 +222,8 @@ TEST_F(GameSearch, LibraryFileThatIsNotUtf8IsSkipped) {
 }
 
 TEST_F(GameSearch, CandidatesSteamFirstThenFixedFolders) {
+  ZENTHOR_LINUX_ONLY(
+      "makes the drives as folders of a Wine prefix; on Windows they are the machine's own");
   const fs::path c = drive('C');
   const fs::path d = drive('D');
   drive('E');  // E: holds no fixed candidates
@@ -216,6 +253,8 @@ TEST_F(GameSearch, CandidatesSteamFirstThenFixedFolders) {
 }
 
 TEST_F(GameSearch, SteamCopyWinsOverFixedFolders) {
+  ZENTHOR_LINUX_ONLY(
+      "makes the drives as folders of a Wine prefix; on Windows they are the machine's own");
   const fs::path c = drive('C');
   make_game(c / "Games" / "Call of Duty 4");
   EXPECT_EQ(detect_game_dir(), c / "Games" / "Call of Duty 4");
@@ -226,6 +265,8 @@ TEST_F(GameSearch, SteamCopyWinsOverFixedFolders) {
 }
 
 TEST_F(GameSearch, FirstLibraryInTheListWins) {
+  ZENTHOR_LINUX_ONLY(
+      "makes the drives as folders of a Wine prefix; on Windows they are the machine's own");
   const fs::path c = drive('C');
   const fs::path d = drive('D');
   fs::create_directories(c / "Steam");
@@ -237,6 +278,8 @@ TEST_F(GameSearch, FirstLibraryInTheListWins) {
 }
 
 TEST_F(GameSearch, FixedFoldersOnlyOnDrivesCAndD) {
+  ZENTHOR_LINUX_ONLY(
+      "makes the drives as folders of a Wine prefix; on Windows they are the machine's own");
   const fs::path e = drive('E');
   make_game(e / "Games" / "Call of Duty 4");
   EXPECT_EQ(detect_game_dir(), std::nullopt);
@@ -245,8 +288,10 @@ TEST_F(GameSearch, FixedFoldersOnlyOnDrivesCAndD) {
   EXPECT_EQ(detect_game_dir(), e / "SteamLibrary" / "steamapps" / "common" / "Call of Duty 4");
 }
 
+// Steam's Linux folders, under the user's profile folder (on Windows the same names are tried).
 TEST_F(GameSearch, LinuxSteamAndItsLibraries) {
-  const fs::path steam = profile_.home() / ".local" / "share" / "Steam";
+  const fs::path steam =
+      *platform::known_folder(platform::KnownFolder::Profile) / ".local" / "share" / "Steam";
   const fs::path library = profile_.root() / "mnt" / "games" / "SteamLibrary";
   fs::create_directories(steam);
   write_vdf(steam, {steam.string(), library.string()});
@@ -255,6 +300,8 @@ TEST_F(GameSearch, LinuxSteamAndItsLibraries) {
 }
 
 TEST_F(GameSearch, NothingFound) {
+  ZENTHOR_LINUX_ONLY(
+      "makes the drives as folders of a Wine prefix; on Windows they are the machine's own");
   drive('C');
   drive('D');
   EXPECT_EQ(detect_game_dir(), std::nullopt);

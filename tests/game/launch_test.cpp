@@ -1,16 +1,18 @@
 #include "core/game/launch.hpp"
 
 #include <chrono>
+#include <csignal>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include "core/foundation/settings.hpp"
 #include "core/manifest/rules.hpp"
 #include "tests/support/process_exit.hpp"
 #include "tests/support/stand_in_game.hpp"
+#include "tests/support/system.hpp"
 #include "tests/support/temp_profile.hpp"
 
 namespace zenthor {
@@ -96,13 +98,21 @@ TEST_F(LaunchTest, AProgramThatCannotRunFailsWithTheCommandAndTheSystemError) {
 
   auto started = launch_game(request({"+name", "Player One"}));
   ASSERT_FALSE(started.has_value());
-  EXPECT_EQ(started.error().to_string(),
-            "start " + (game_dir_ / "iw3mp.exe").string() +
-                " +set fs_game mods/zenthor +connect 127.0.0.1:28960 +name Player One: " +
-                std::make_error_code(std::errc::permission_denied).message());
+  const std::string command =
+      "start " + (game_dir_ / "iw3mp.exe").string() +
+      " +set fs_game mods/zenthor +connect 127.0.0.1:28960 +name Player One: ";
+  if (test::kOnWindows) {
+    // Windows names a file that is no program in words of its own.
+    EXPECT_TRUE(started.error().to_string().starts_with(command)) << started.error().to_string();
+    EXPECT_GT(started.error().to_string().size(), command.size());
+  } else {
+    EXPECT_EQ(started.error().to_string(),
+              command + std::make_error_code(std::errc::permission_denied).message());
+  }
 }
 
 TEST_F(LaunchTest, AWindowsProgramThatCannotRunDirectlyGoesThroughWine) {
+  ZENTHOR_LINUX_ONLY("on Windows the game runs directly, never through a Wine wrapper");
   // A fake "wine" (the stand-in itself) first on PATH records what it was asked to run.
   const fs::path wine_dir = profile_.root() / "wine-bin";
   test::install_stand_in_game(wine_dir);
@@ -133,6 +143,7 @@ TEST_F(LaunchTest, AWindowsProgramThatCannotRunDirectlyGoesThroughWine) {
 // The game started through Wine runs in the prefix its data folder was chosen in, whatever
 // WINEPREFIX the launcher itself was started with.
 TEST_F(LaunchTest, TheGameStartedThroughWineRunsInThePrefixOfItsDataFolder) {
+  ZENTHOR_LINUX_ONLY("on Windows the game runs directly, never through a Wine wrapper");
   // A fake "wine" first on PATH writes down the prefix it was given.
   const fs::path wine_dir = profile_.root() / "wine-bin";
   const fs::path seen = profile_.root() / "seen-prefix";
@@ -182,13 +193,20 @@ struct ExitCase {
 };
 
 TEST_F(LaunchTest, ReportsHowTheGameEnded) {
-  const ExitCase cases[] = {
+  std::vector<ExitCase> cases = {
       {{.exit_code = 0}, 0u},
       {{.exit_code = 3}, 3u},
       {{.exit_code = 255}, 255u},
-      {{.signal = SIGSEGV}, 0x80000000u + SIGSEGV},
-      {{.signal = SIGKILL}, 0x80000000u + SIGKILL},
   };
+  if (test::kOnWindows) {
+    // A crash ends a Windows program with its exception code (here an access violation).
+    cases.push_back({{.exit_code = static_cast<int>(0xC0000005u)}, 0xC0000005u});
+  } else {
+    cases.push_back({{.signal = SIGSEGV}, 0x80000000u + SIGSEGV});
+#ifdef SIGKILL
+    cases.push_back({{.signal = SIGKILL}, 0x80000000u + SIGKILL});
+#endif
+  }
   for (const auto& c : cases) {
     SCOPED_TRACE(c.status);
     test::install_stand_in_game(game_dir_, c.behaviour);
@@ -212,6 +230,8 @@ TEST_F(LaunchTest, ARunningGameIsReportedAsRunningUntilItEnds) {
 }
 
 TEST_F(LaunchTest, OpenFolderReportsAFileManagerThatCannotStart) {
+  ZENTHOR_LINUX_ONLY(
+      "an empty PATH hides xdg-open; Windows starts explorer.exe from its own folder");
   profile_.set_env("PATH", (profile_.root() / "empty-bin").string());
   auto opened = open_folder(game_dir_);
   ASSERT_FALSE(opened.has_value());

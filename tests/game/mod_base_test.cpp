@@ -1,9 +1,11 @@
 #include "core/game/mod_base.hpp"
 
+#ifndef _WIN32
 #include <grp.h>
 #include <pwd.h>
 #include <sched.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <cstring>
@@ -12,9 +14,15 @@
 #include <string>
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/mount.h>
 #include <sys/wait.h>
+#endif
 
+#include "core/platform/folders.hpp"
+#include "core/platform/process_info.hpp"
+#include "tests/support/folder_link.hpp"
+#include "tests/support/system.hpp"
 #include "tests/support/temp_profile.hpp"
 
 namespace zenthor {
@@ -24,6 +32,7 @@ namespace fs = std::filesystem;
 
 bool folder_is_empty(const fs::path& folder) { return fs::is_empty(folder); }
 
+#ifndef _WIN32
 // What a child process reported back.
 struct ChildReport {
   bool ran = false;  // false: no read-only folder could be had here
@@ -93,11 +102,13 @@ std::string wine_user() {
   const passwd* entry = ::getpwuid(::getuid());
   return entry ? entry->pw_name : "user";
 }
+#endif
 
 class ModBase : public ::testing::Test {
  protected:
   ModBase() {
     fs::create_directories(game());
+    if (test::kOnWindows) return;
     fs::create_directories(wine_prefix() / "drive_c");
     // An unprivileged child must be able to reach the game folder and create the data folder.
     for (const fs::path& folder : {profile_.root(), profile_.home(), game().parent_path()}) {
@@ -114,9 +125,16 @@ class ModBase : public ::testing::Test {
   static fs::path data_in(const fs::path& prefix, const std::string& user) {
     return prefix / "drive_c" / "users" / user / "AppData" / "Local" / "CallofDuty4MW";
   }
-  fs::path data() const { return data_in(wine_prefix(), wine_user()); }
+  // Windows: in the local application data folder the profile redirects.
+  fs::path data() const {
+#ifdef _WIN32
+    return *platform::known_folder(platform::KnownFolder::LocalAppData) / "CallofDuty4MW";
+#else
+    return data_in(wine_prefix(), wine_user());
+#endif
+  }
   std::string probe_name() const {
-    return ".zenthor-launcher-write-test-" + std::to_string(::getpid());
+    return ".zenthor-launcher-write-test-" + std::to_string(platform::current_pid());
   }
 
   test::TempProfile profile_;
@@ -138,6 +156,7 @@ TEST_F(ModBase, StaleTestFileIsReplacedAndRemoved) {
 
 // A link left at the test file's name is removed itself; what it points to is never opened.
 TEST_F(ModBase, StaleTestLinkIsRemovedWithoutTouchingItsTarget) {
+  ZENTHOR_LINUX_ONLY("needs a file link, which Wine reads as a plain file");
   const fs::path victim = profile_.root() / "victim";
   test::write_file(victim, "keep me");
   fs::create_symlink(victim, game() / probe_name());
@@ -150,7 +169,7 @@ TEST_F(ModBase, StaleTestLinkIsRemovedWithoutTouchingItsTarget) {
 // through it as the player named it.
 TEST_F(ModBase, LinkedGameFolderIsTestedWhereItLeads) {
   const fs::path linked = profile_.root() / "linked-cod4";
-  fs::create_directory_symlink(game(), linked);
+  test::make_folder_link(game(), linked);
   EXPECT_TRUE(is_writable_dir(linked));
   EXPECT_TRUE(folder_is_empty(game()));
 }
@@ -159,7 +178,16 @@ TEST_F(ModBase, MissingFolderIsNotWritable) { EXPECT_FALSE(is_writable_dir(game(
 
 // The game reads its data folder inside the Wine or Proton prefix it runs in, never in the Linux
 // user's own data folder.
+TEST_F(ModBase, GameDataFolderIsInTheLocalApplicationData) {
+  ZENTHOR_WINDOWS_ONLY("on Linux it is inside the Wine prefix the game runs in");
+  EXPECT_EQ(game_data_dir(game()), data());
+  EXPECT_EQ(game_data_dir(profile_.root() / "elsewhere"), data());
+}
+
 TEST_F(ModBase, GameDataFolderIsInsideThePrefixTheGameRunsIn) {
+#ifdef _WIN32
+  ZENTHOR_LINUX_ONLY("the game runs in a Wine or Proton prefix only on Linux");
+#else
   const fs::path explicit_prefix = profile_.root() / "prefixes" / "cod4";
   const fs::path library = profile_.root() / "SteamLibrary" / "steamapps";
   const fs::path steam_game = library / "common" / "Call of Duty 4";
@@ -199,9 +227,15 @@ TEST_F(ModBase, GameDataFolderIsInsideThePrefixTheGameRunsIn) {
   EXPECT_EQ(game_data_dir(game()), std::nullopt);
   // The launcher's own data folder stays where it was.
   EXPECT_FALSE(fs::exists(profile_.home() / ".local" / "share" / "CallofDuty4MW"));
+#endif
 }
 
 TEST_F(ModBase, ReadOnlyGameFolderMovesTheBaseToTheGameDataFolder) {
+#ifdef _WIN32
+  ZENTHOR_LINUX_ONLY(
+      "a read-only folder needs a bind mount or an unprivileged user; under Wine, run as root, "
+      "every folder is writable");
+#else
   auto report = run_with_read_only_folder(game(), [&] {
     std::string writable = is_writable_dir(game()) ? "writable" : "read-only";
     return writable + "|" + mod_base_dir(game()).string();
@@ -210,22 +244,35 @@ TEST_F(ModBase, ReadOnlyGameFolderMovesTheBaseToTheGameDataFolder) {
   EXPECT_EQ(report.text, "read-only|" + data().string());
   EXPECT_TRUE(fs::is_directory(data()));  // created with its parents
   EXPECT_TRUE(folder_is_empty(game()));
+#endif
 }
 
 TEST_F(ModBase, ReadOnlyGameFolderStaysTheBaseWithoutAPrefix) {
+#ifdef _WIN32
+  ZENTHOR_LINUX_ONLY(
+      "a read-only folder needs a bind mount or an unprivileged user; under Wine, run as root, "
+      "every folder is writable");
+#else
   fs::remove_all(wine_prefix());
   auto report = run_with_read_only_folder(game(), [&] { return mod_base_dir(game()).string(); });
   if (!report.ran) GTEST_SKIP() << report.text;
   EXPECT_EQ(report.text, game().string());
   EXPECT_FALSE(fs::exists(wine_prefix()));
+#endif
 }
 
 TEST_F(ModBase, ReadOnlyGameFolderStaysTheBaseWithoutAGameDataFolder) {
+#ifdef _WIN32
+  ZENTHOR_LINUX_ONLY(
+      "a read-only folder needs a bind mount or an unprivileged user; under Wine, run as root, "
+      "every folder is writable");
+#else
   // The prefix's users folder is a file, so the data folder cannot be created.
   test::write_file(wine_prefix() / "drive_c" / "users", "");
   auto report = run_with_read_only_folder(game(), [&] { return mod_base_dir(game()).string(); });
   if (!report.ran) GTEST_SKIP() << report.text;
   EXPECT_EQ(report.text, game().string());
+#endif
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include "core/maintenance/backup_copy.hpp"
 #include "core/maintenance/backup_readme.hpp"
 #include "core/sync/writer_lock.hpp"
+#include "tests/support/folder_link.hpp"
+#include "tests/support/system.hpp"
 #include "tests/support/temp_profile.hpp"
 
 namespace fs = std::filesystem;
@@ -113,7 +115,7 @@ TEST_F(BackupJob, TwoSecondsApartIsUnchangedThreeIsCopied) {
 TEST_F(BackupJob, LinksAreNeitherCopiedNorFollowedAndPipesAreSkipped) {
   test::write_file(dir_.path() / "outside" / "secret.txt", "not the game's");
   fs::create_symlink(dir_.path() / "outside" / "secret.txt", game() / "main" / "secret.txt");
-  fs::create_directory_symlink(dir_.path() / "outside", game() / "outside-link");
+  test::make_folder_link(dir_.path() / "outside", game() / "outside-link");
   ASSERT_EQ(::mkfifo((game() / "main" / "pipe").c_str(), 0644), 0);
 
   const auto done = finished(run());

@@ -7,7 +7,6 @@
 #include <sys/mount.h>
 #include <sys/wait.h>
 
-#include "core/maintenance/self_update_policy.hpp"
 #include "core/platform/folder_lock.hpp"
 #include "core/platform/process_info.hpp"
 #include "tests/support/temp_profile.hpp"
@@ -132,37 +131,6 @@ TEST(SelfUpdateCleanup, RemovesTheOldBuildButNoFolderOfThatName) {
   fs::create_directories(old_executable_path(executable));
   remove_old_executable(executable);
   EXPECT_TRUE(fs::is_directory(old_executable_path(executable)));
-}
-
-// A downloaded build is accepted only as an ELF program of this one's class and machine: this
-// test program itself, and copies with one of those bytes changed or another format.
-TEST(SelfUpdatePolicy, AcceptsOnlyAProgramOfThisBuildsKind) {
-  const auto self = platform::executable_path();
-  ASSERT_TRUE(self.has_value());
-  const std::string own = test::read_file_text(*self).substr(0, 64);
-  struct Case {
-    const char* name;
-    std::string bytes;
-    bool same;
-  };
-  auto changed = [&](std::size_t at) {
-    std::string bytes = own;
-    bytes[at] = static_cast<char>(bytes[at] ^ 0x7f);
-    return bytes;
-  };
-  const Case cases[] = {
-      {"this build's own header", own, true},
-      {"another class (32-bit)", changed(4), false},
-      {"another machine", changed(18), false},
-      {"a Windows program", "MZ" + std::string(62, '\0'), false},
-      {"shorter than a header", own.substr(0, 10), false},
-  };
-  test::TempDir dir;
-  for (const auto& c : cases) {
-    const fs::path file = dir.path() / "launcher";
-    test::write_file(file, c.bytes);
-    EXPECT_EQ(same_elf_kind(file, *self), c.same) << c.name;
-  }
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/openarena_server.hpp"
+#include "tests/support/system.hpp"
 #include "tests/support/temp_profile.hpp"
 #include "tests/support/udp_status_peer.hpp"
 
@@ -74,6 +75,9 @@ TEST(QueryServer, AnAnswerFromAnotherPortOfTheServerCounts) {
 }
 
 TEST(QueryServer, AnswersFromAnotherAddressAreRefused) {
+  ZENTHOR_LINUX_ONLY(
+      "under Wine a UDP socket bound to 127.0.0.2 still sends from 127.0.0.1, so the stand-in "
+      "cannot answer from another address");
   UdpStatusPeer peer(answering(UdpStatusPeer::Reply{kStatusReply, From::OtherAddress},
                                UdpStatusPeer::Reply{kInfoReply, From::OtherAddress}));
   const auto status = query_server(peer.address(), kTimeout);
@@ -83,6 +87,9 @@ TEST(QueryServer, AnswersFromAnotherAddressAreRefused) {
 }
 
 TEST(QueryServer, ARefusedStatusAnswerFallsBackToInfo) {
+  ZENTHOR_LINUX_ONLY(
+      "under Wine a UDP socket bound to 127.0.0.2 still sends from 127.0.0.1, so the stand-in "
+      "cannot answer from another address");
   UdpStatusPeer peer(answering(UdpStatusPeer::Reply{kStatusReply, From::OtherAddress},
                                UdpStatusPeer::Reply{kInfoReply}));
   const auto status = query_server(peer.address(), kTimeout);
@@ -172,6 +179,11 @@ TEST(QueryServer, AStopRequestEndsTheWaitingEarly) {
 }
 
 TEST(QueryServer, ARealGameServerIsRead) {
+#ifdef _WIN32
+  ZENTHOR_LINUX_ONLY(
+      "the real server is openarena-server, a Linux program that a test under Wine can neither "
+      "stop nor wait for");
+#else
   const auto program = test::OpenArenaServer::program();
   if (!program) GTEST_SKIP() << "openarena-server is not installed";
   test::OpenArenaServer server(*program, {"+set", "sv_hostname", "^1Zenthor ^7Test", "+set",
@@ -194,6 +206,7 @@ TEST(QueryServer, ARealGameServerIsRead) {
   EXPECT_EQ(status->player_count, 0u);
   EXPECT_TRUE(status->players.empty());
   EXPECT_LT(status->ping, 1500u);
+#endif
 }
 
 }  // namespace

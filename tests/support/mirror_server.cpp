@@ -1,35 +1,14 @@
 #include "tests/support/mirror_server.hpp"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
-#include <stdexcept>
 #include <string_view>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 
 namespace zenthor::test {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-bool send_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
+using sockets::send_all;
 
 std::string lower(std::string_view text) {
   std::string out(text);
@@ -68,26 +47,7 @@ std::string status_line(int status) {
 }  // namespace
 
 MirrorServer::MirrorServer() {
-  listen_fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (listen_fd_ < 0) throw std::runtime_error("mirror server: socket failed");
-  int one = 1;
-  ::setsockopt(listen_fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = 0;
-  if (::bind(listen_fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      ::listen(listen_fd_, 64) != 0) {
-    ::close(listen_fd_);
-    throw std::runtime_error("mirror server: bind/listen failed");
-  }
-  socklen_t length = sizeof address;
-  ::getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&address), &length);
-  port_ = ntohs(address.sin_port);
-  if (::pipe2(wake_pipe_, O_CLOEXEC) != 0) {
-    ::close(listen_fd_);
-    throw std::runtime_error("mirror server: pipe failed");
-  }
+  listener_ = sockets::listen_on_loopback(port_);
   acceptor_ = std::thread([this] { accept_loop(); });
 }
 
@@ -97,9 +57,8 @@ MirrorServer::~MirrorServer() {
     stopping_ = true;
   }
   changed_.notify_all();
-  // The pipe stays readable from now on, which wakes every poll below.
-  char byte = 1;
-  [[maybe_unused]] auto ignored = ::write(wake_pipe_[1], &byte, 1);
+  // Raised for good: it ends every wait below.
+  stop_.raise();
   acceptor_.join();
   std::vector<std::thread> connections;
   {
@@ -107,9 +66,7 @@ MirrorServer::~MirrorServer() {
     connections.swap(connections_);
   }
   for (auto& thread : connections) thread.join();
-  ::close(listen_fd_);
-  ::close(wake_pipe_[0]);
-  ::close(wake_pipe_[1]);
+  sockets::close_socket(listener_);
 }
 
 std::string MirrorServer::base_url() const { return "http://127.0.0.1:" + std::to_string(port_); }
@@ -185,45 +142,33 @@ void MirrorServer::hold_mid_body() {
 
 void MirrorServer::accept_loop() {
   for (;;) {
-    pollfd fds[2] = {{listen_fd_, POLLIN, 0}, {wake_pipe_[0], POLLIN, 0}};
-    if (::poll(fds, 2, -1) < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
-    if (fds[1].revents != 0) return;
-    int fd = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
-    if (fd < 0) continue;
+    const sockets::Wait ready = sockets::wait_readable(listener_, stop_, std::nullopt);
+    if (ready == sockets::Wait::Stopped || ready == sockets::Wait::Failed) return;
+    if (ready != sockets::Wait::Ready) continue;
+    const sockets::Socket client = sockets::accept_connection(listener_);
+    if (client == sockets::kNoSocket) continue;
     std::lock_guard lock(mutex_);
     if (stopping_) {
-      ::close(fd);
+      sockets::close_socket(client);
       return;
     }
-    connections_.emplace_back([this, fd] {
-      serve(fd);
-      ::close(fd);
+    connections_.emplace_back([this, client] {
+      serve(client);
+      sockets::close_socket(client);
     });
   }
 }
 
-bool MirrorServer::pause(int fd, std::chrono::milliseconds duration) {
-  auto until = Clock::now() + duration;
-  for (;;) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
-    if (left.count() <= 0) return true;
-    pollfd fds[2] = {{fd, POLLRDHUP, 0}, {wake_pipe_[0], POLLIN, 0}};
-    int ready = ::poll(fds, 2, static_cast<int>(left.count()));
-    if (ready < 0 && errno != EINTR) return false;
-    if (ready > 0) return false;  // the client went away or the server stops
-  }
+bool MirrorServer::pause(sockets::Socket client, std::chrono::milliseconds duration) {
+  return sockets::wait_while_connected(client, stop_, duration);
 }
 
-void MirrorServer::serve(int fd) {
+void MirrorServer::serve(sockets::Socket fd) {
   std::string head;
   char buffer[4096];
   while (head.find("\r\n\r\n") == std::string::npos) {
-    pollfd fds[2] = {{fd, POLLIN, 0}, {wake_pipe_[0], POLLIN, 0}};
-    if (::poll(fds, 2, 10'000) <= 0 || fds[1].revents != 0) return;
-    ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+    if (sockets::wait_readable(fd, stop_, std::chrono::seconds(10)) != sockets::Wait::Ready) return;
+    const std::ptrdiff_t n = sockets::receive_some(fd, buffer, sizeof buffer);
     if (n <= 0) return;
     head.append(buffer, static_cast<std::size_t>(n));
     if (head.size() > 64 * 1024) return;
@@ -274,7 +219,7 @@ void MirrorServer::wait_for_company(Clock::time_point arrived) {
                       [&] { return stopping_ || active_ >= hold_count_; });
 }
 
-void MirrorServer::answer(int fd, const std::string& target,
+void MirrorServer::answer(sockets::Socket fd, const std::string& target,
                           const std::optional<std::string>& range) {
   MirrorFile file;
   {

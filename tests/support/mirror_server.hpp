@@ -17,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/test_sockets.hpp"
+
 namespace zenthor::test {
 
 enum class MirrorBehaviour {
@@ -80,16 +82,17 @@ class MirrorServer {
 
  private:
   void accept_loop();
-  void serve(int fd);
-  void answer(int fd, const std::string& target, const std::optional<std::string>& range);
+  void serve(sockets::Socket client);
+  void answer(sockets::Socket client, const std::string& target,
+              const std::optional<std::string>& range);
   void wait_for_company(std::chrono::steady_clock::time_point arrived);
   void wait_at_gate();
   void hold_mid_body();
   // Waits up to `duration`; false when the server stops or the client went away meanwhile.
-  bool pause(int fd, std::chrono::milliseconds duration);
+  bool pause(sockets::Socket client, std::chrono::milliseconds duration);
 
-  int listen_fd_ = -1;
-  int wake_pipe_[2] = {-1, -1};
+  sockets::StopSignal stop_;
+  sockets::Socket listener_ = sockets::kNoSocket;
   std::uint16_t port_ = 0;
   std::thread acceptor_;
 

@@ -2,8 +2,9 @@
 
 // A stand-in game server for status tests: listens on a loopback address (port chosen by the
 // system) and answers the connectionless "getstatus" and "getinfo" requests with set replies,
-// from its own port, from another port or from another loopback address. Written on plain BSD
-// sockets, apart from the launcher's own socket code, so that it checks that code.
+// from its own port, from another port or from another loopback address. Written on the
+// system's own sockets (test_sockets.hpp), apart from the launcher's socket code, so that it
+// checks that code.
 
 #include <chrono>
 #include <condition_variable>
@@ -13,6 +14,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "tests/support/test_sockets.hpp"
 
 namespace zenthor::test {
 
@@ -54,14 +57,13 @@ class UdpStatusPeer {
 
  private:
   void serve();
-  void answer(const Reply& reply, const void* to, unsigned to_length);
+  void answer(const Reply& reply, const sockets::Sender& to);
 
   Options options_;
-  int listening_ = -1;
-  int other_port_ = -1;
-  int other_address_ = -1;
-  int stop_read_ = -1;
-  int stop_write_ = -1;
+  sockets::StopSignal stop_;
+  sockets::Socket listening_ = sockets::kNoSocket;
+  sockets::Socket other_port_ = sockets::kNoSocket;
+  sockets::Socket other_address_ = sockets::kNoSocket;
   std::uint16_t port_ = 0;
   mutable std::mutex mutex_;
   mutable std::condition_variable arrived_;

@@ -8,6 +8,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "tests/support/folder_link.hpp"
 #include "tests/sync/download_fixture.hpp"
 
 namespace zenthor {
@@ -371,7 +372,7 @@ TEST_F(DownloadOne, DestinationThroughALinkIsRefusedBeforeAnythingIsWritten) {
   fs::path elsewhere = profile.root() / "elsewhere";
   fs::create_directories(elsewhere);
   fs::create_directories(dest / "mods");
-  fs::create_directory_symlink(elsewhere, dest / "mods" / "zenthor");
+  test::make_folder_link(elsewhere, dest / "mods" / "zenthor");
   server.put(kWeaponsPath, kWeaponsContent);
 
   auto result = fetch(test::entry_for(kWeaponsPath, kWeaponsContent), {server.base_url()});

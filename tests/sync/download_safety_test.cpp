@@ -16,6 +16,7 @@
 
 #include "core/platform/links.hpp"
 #include "core/sync/download_run.hpp"
+#include "tests/support/folder_link.hpp"
 #include "tests/sync/download_fixture.hpp"
 
 namespace zenthor {
@@ -117,7 +118,7 @@ void link_partial_file(const fs::path& folder, const fs::path& outside) {
 
 void link_mod_folder(const fs::path& folder, const fs::path& outside) {
   fs::rename(folder, folder.parent_path() / "zenthor-moved");
-  fs::create_directory_symlink(outside, folder);
+  test::make_folder_link(outside, folder);
 }
 
 INSTANTIATE_TEST_SUITE_P(

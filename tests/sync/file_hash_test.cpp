@@ -3,7 +3,14 @@
 #include <string>
 
 #include <gtest/gtest.h>
+#ifdef _WIN32
+// clang-format off
+#include <windows.h>
+#include <bcrypt.h>
+// clang-format on
+#else
 #include <openssl/evp.h>
+#endif
 
 #include "tests/support/temp_profile.hpp"
 
@@ -12,11 +19,22 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The digest of the bytes in memory, through OpenSSL's one-shot call.
+// The digest of the bytes in memory through the system's one-shot call (OpenSSL's on Linux,
+// CNG's on Windows), not through the incremental digest the file hash uses.
 std::string reference_sha256(const std::string& bytes) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
+  unsigned char digest[64];
+  unsigned int length = 32;
+#ifdef _WIN32
+  BCRYPT_ALG_HANDLE algorithm = nullptr;
+  EXPECT_EQ(::BCryptOpenAlgorithmProvider(&algorithm, BCRYPT_SHA256_ALGORITHM, nullptr, 0), 0);
+  EXPECT_EQ(
+      ::BCryptHash(algorithm, nullptr, 0, reinterpret_cast<PUCHAR>(const_cast<char*>(bytes.data())),
+                   static_cast<ULONG>(bytes.size()), digest, length),
+      0);
+  ::BCryptCloseAlgorithmProvider(algorithm, 0);
+#else
   EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr);
+#endif
   static constexpr char kDigits[] = "0123456789abcdef";
   std::string hex;
   for (unsigned int i = 0; i < length; ++i) {

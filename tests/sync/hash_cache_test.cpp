@@ -6,8 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include "core/platform/file_copy.hpp"
+#include "core/platform/folder_handle.hpp"
+#include "core/platform/path_text.hpp"
 #include "core/sync/file_hash.hpp"
 #include "core/sync/hash_cache_file.hpp"
+#include "tests/support/system.hpp"
 #include "tests/support/temp_profile.hpp"
 
 namespace zenthor {
@@ -20,10 +24,21 @@ constexpr char kDigestA[] = "ca978112ca1bbdcafac231b39a23dc4da786eff8147c4e72b98
 constexpr char kDigestB[] = "3e23e8160039594a33894f6564e1b1348bbd7a0088d42c4acb73eeaed59c009d";
 constexpr char kDigestFake[] = "0000000000000000000000000000000000000000000000000000000000000000";
 
-// Sets a file's last-write time to a point given in nanoseconds since 1970 (negative before).
+// The finest step of a file time: 1 ns on Linux, 100 ns on Windows.
+constexpr std::chrono::nanoseconds kTimeStep{test::kOnWindows ? 100 : 1};
+
+// Sets a file's last-write time to a point given in nanoseconds since 1970 (negative before),
+// through the platform: the standard library sets whole seconds only on Windows.
 void set_mtime(const fs::path& file, std::chrono::nanoseconds since_1970) {
-  auto sys = std::chrono::sys_time<std::chrono::nanoseconds>(since_1970);
-  fs::last_write_time(file, std::chrono::file_clock::from_sys(sys));
+  auto folder = platform::FolderHandle::open(file.parent_path());
+  ASSERT_TRUE(folder) << folder.error().message();
+  auto handle =
+      folder->open_file(platform::path_to_utf8(file.filename()), platform::FileOpen::Update);
+  ASSERT_TRUE(handle) << handle.error().message();
+  const auto seconds = std::chrono::floor<std::chrono::seconds>(since_1970);
+  const auto nanoseconds = since_1970 - seconds;
+  ASSERT_FALSE(platform::set_modification_time(*handle, seconds.count(),
+                                               static_cast<std::uint32_t>(nanoseconds.count())));
 }
 
 MtimeNs pow2(int bits) { return MtimeNs{1} << bits; }
@@ -144,14 +159,14 @@ TEST(MtimeDecimal, RefusesWhatIsNotAWholeNumberThatFits) {
 
 TEST_F(HashCacheFiles, SaveWritesCompactJsonAndLoadsBack) {
   test::write_file(file("a.iwd"), "a");
-  set_mtime(file("a.iwd"), 1765870000123456789ns);
+  set_mtime(file("a.iwd"), 1765870000123456700ns);
   HashCache cache;
   cache.record("mods/zenthor/a.iwd", file("a.iwd"), kDigestA);
   ASSERT_TRUE(cache.save(cache_path()));  // creates the missing "data" folder too
   EXPECT_FALSE(cache.dirty());
   EXPECT_EQ(test::read_file_text(cache_path()),
             std::string(R"({"entries":{"mods/zenthor/a.iwd":{"size":1,"mtime_ns":)") +
-                "1765870000123456789" + R"(,"sha256":")" + kDigestA + R"("}}})");
+                "1765870000123456700" + R"(,"sha256":")" + kDigestA + R"("}}})");
   EXPECT_FALSE(fs::exists(cache_path().parent_path() / "hash-cache.tmp"));
 
   HashCache loaded = HashCache::load(cache_path());
@@ -259,7 +274,7 @@ TEST_F(HashCacheFiles, StaleEntryIsHashedAgain) {
   };
   const std::vector<Case> cases = {
       {"touched: new time, same content", "a", 1'700'000'001s, kDigestA},
-      {"one nanosecond later", "a", 1'700'000'000'000'000'001ns, kDigestA},
+      {"one step of the file time later", "a", 1'700'000'000'000'000'000ns + kTimeStep, kDigestA},
       {"same time, other size", "bb", 1'700'000'000s,
        "3b64db95cb55c763391c707108489ae18b4112d783300de38e033b4c98c3deaf"},
   };

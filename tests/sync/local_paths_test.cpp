@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/folder_link.hpp"
+#include "tests/support/system.hpp"
 #include "tests/support/temp_profile.hpp"
 
 namespace zenthor {
@@ -42,6 +44,7 @@ TEST_F(CheckDestination, PlainFoldersAndMissingPartsPass) {
   EXPECT_TRUE(check_destination(dir_.path() / "nowhere", "usermaps/mp_a/mp_a.ff"));
 }
 
+// A reparse point on Windows: a folder link made on the Linux side reads as one under Wine.
 TEST_F(CheckDestination, LinkAnywhereOnTheChainIsRefused) {
   fs::path elsewhere = dir_.path() / "elsewhere";
   fs::create_directories(elsewhere / "zenthor");
@@ -49,50 +52,62 @@ TEST_F(CheckDestination, LinkAnywhereOnTheChainIsRefused) {
 
   struct Case {
     std::string name;
-    std::function<void()> make_link;
-    fs::path reported;
+    std::function<void(const fs::path& game)> make_link;
+    std::string reported;  // under the game folder
   };
-  // Each case starts from a fresh game folder with one link in a different place.
+  // Each case has a game folder of its own with one link in a different place (under Wine a
+  // folder holding a link cannot be removed through Windows calls).
   const std::vector<Case> cases = {
-      {"the game folder itself", [&] { fs::create_directory_symlink(elsewhere, game()); }, game()},
+      {"the game folder itself",
+       [&](const fs::path& game) { test::make_folder_link(elsewhere, game); }, ""},
       {"the mods folder",
-       [&] {
-         fs::create_directories(game());
-         fs::create_directory_symlink(elsewhere, game() / "mods");
+       [&](const fs::path& game) {
+         fs::create_directories(game);
+         test::make_folder_link(elsewhere, game / "mods");
        },
-       game() / "mods"},
-      {"the file",
-       [&] {
-         fs::create_directories(game() / "mods" / "zenthor");
-         fs::create_symlink(elsewhere / "real.iwd", game() / "mods" / "zenthor" / "z_a.iwd");
-       },
-       game() / "mods" / "zenthor" / "z_a.iwd"},
-      {"a dangling link",
-       [&] {
-         fs::create_directories(game() / "mods");
-         fs::create_directory_symlink(dir_.path() / "missing", game() / "mods" / "zenthor");
-       },
-       game() / "mods" / "zenthor"},
+       "mods"},
   };
+  int number = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    fs::remove_all(game());
-    c.make_link();
-    auto checked = check_destination(game(), "mods/zenthor/z_a.iwd");
+    const fs::path game = dir_.path() / ("game" + std::to_string(++number));
+    c.make_link(game);
+    const fs::path reported = c.reported.empty() ? game : join_relative(game, c.reported);
+    auto checked = check_destination(game, "mods/zenthor/z_a.iwd");
     ASSERT_FALSE(checked);
     EXPECT_EQ(checked.error().to_string(),
-              "download destination contains a link: " + c.reported.string());
+              "download destination contains a link: " + reported.string());
 
-    // The scan's guard finds the same folder links, and leaves the file itself to its caller.
-    FolderLinkGuard guard(game());
+    // The scan's guard finds the same folder links.
+    FolderLinkGuard guard(game);
     auto folders = guard.check_folders("mods/zenthor/z_a.iwd");
-    if (c.reported.filename() == "z_a.iwd") {
-      EXPECT_TRUE(folders);
-    } else {
-      ASSERT_FALSE(folders);
-      EXPECT_EQ(folders.error().to_string(), checked.error().to_string());
-    }
+    ASSERT_FALSE(folders);
+    EXPECT_EQ(folders.error().to_string(), checked.error().to_string());
   }
+}
+
+TEST_F(CheckDestination, ADanglingLinkIsRefused) {
+  ZENTHOR_LINUX_ONLY("Wine shows a Linux link to nothing as nothing at all");
+  fs::create_directories(game() / "mods");
+  fs::create_directory_symlink(dir_.path() / "missing", game() / "mods" / "zenthor");
+  auto checked = check_destination(game(), "mods/zenthor/z_a.iwd");
+  ASSERT_FALSE(checked);
+  EXPECT_EQ(checked.error().to_string(),
+            "download destination contains a link: " + (game() / "mods" / "zenthor").string());
+}
+
+TEST_F(CheckDestination, ALinkAtTheFileItselfIsRefusedButLeftToTheScanByTheGuard) {
+  ZENTHOR_LINUX_ONLY("needs a file link, which Wine reads as a plain file");
+  test::write_file(dir_.path() / "elsewhere" / "real.iwd", "x");
+  fs::create_directories(game() / "mods" / "zenthor");
+  fs::create_symlink(dir_.path() / "elsewhere" / "real.iwd",
+                     game() / "mods" / "zenthor" / "z_a.iwd");
+  auto checked = check_destination(game(), "mods/zenthor/z_a.iwd");
+  ASSERT_FALSE(checked);
+  EXPECT_EQ(checked.error().to_string(), "download destination contains a link: " +
+                                             (game() / "mods" / "zenthor" / "z_a.iwd").string());
+  FolderLinkGuard guard(game());
+  EXPECT_TRUE(guard.check_folders("mods/zenthor/z_a.iwd"));
 }
 
 TEST_F(CheckDestination, OtherInspectionFailuresNameThePath) {

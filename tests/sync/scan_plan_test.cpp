@@ -1,17 +1,24 @@
 #include "core/sync/scan_plan.hpp"
 
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#endif
 
 #include "core/sync/file_hash.hpp"
+#include "core/sync/local_paths.hpp"
+#include "tests/support/folder_link.hpp"
+#include "tests/support/system.hpp"
 #include "tests/support/temp_profile.hpp"
 
 namespace zenthor {
@@ -36,7 +43,7 @@ class ScanAndPlan : public ::testing::Test {
   }
 
   fs::path base() const { return dir_.path() / "game"; }
-  fs::path local(const std::string& path) const { return base() / path; }
+  fs::path local(const std::string& path) const { return join_relative(base(), path); }
 
   // Writes the file under the base folder and lists it with its true size and digest.
   FileEntry& add_present(const std::string& path, const std::string& content,
@@ -144,7 +151,23 @@ TEST_F(ScanAndPlan, BrokenPathRuleFailsTheWholeScan) {
             "only FF/IWD client assets may be downloaded: mods/zenthor/readme.txt");
 }
 
+// A folder link (a reparse point on Windows) on the way to a listed file.
+TEST_F(ScanAndPlan, FolderLinkOnTheWayFailsTheWholeScan) {
+  const fs::path real = dir_.path() / "real";
+  fs::create_directories(real / "mods" / "zenthor");
+  fs::create_directories(base());
+  test::make_folder_link(real / "mods", base() / "mods");
+  add_listed("mods/zenthor/z_a.iwd", 1, kOtherDigest);
+  auto plan = scan();
+  ASSERT_FALSE(plan);
+  EXPECT_EQ(plan.error().to_string(),
+            "download destination contains a link: " + (base() / "mods").string());
+}
+
 TEST_F(ScanAndPlan, LinkOnTheWayFailsTheWholeScan) {
+  ZENTHOR_LINUX_ONLY(
+      "swaps links in and out, and needs a file link: under Wine a file link reads as a plain "
+      "file and removing a folder link removes its target");
   const fs::path real = dir_.path() / "real";
   fs::create_directories(real / "mods" / "zenthor");
   add_listed("mods/zenthor/z_a.iwd", 1, kOtherDigest);
@@ -191,8 +214,15 @@ TEST_F(ScanAndPlan, ModFolderThatIsAFileFailsTheInspection) {
 // matches, so the download replaces it (or says why it cannot).
 TEST_F(ScanAndPlan, ListedPathThatIsNotARegularFileIsDownloadedWithoutBeingOpened) {
   fs::create_directories(local("mods/zenthor"));
-  ASSERT_EQ(::mkfifo(local("mods/zenthor/z_pipe.iwd").c_str(), 0644), 0);
   fs::create_directories(local("mods/zenthor/z_folder.iwd"));
+#ifdef _WIN32
+  // Pipes and sockets have no place in a Windows folder: only the folder is in the way there.
+  add_listed("mods/zenthor/z_folder.iwd", 0, kOtherDigest);
+  auto plan = scan();
+  ASSERT_TRUE(plan) << plan.error().to_string();
+  EXPECT_EQ(paths_of(plan->to_download), (std::vector<std::string>{"mods/zenthor/z_folder.iwd"}));
+#else
+  ASSERT_EQ(::mkfifo(local("mods/zenthor/z_pipe.iwd").c_str(), 0644), 0);
   const fs::path socket_path = local("mods/zenthor/z_sock.iwd");
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
@@ -214,6 +244,7 @@ TEST_F(ScanAndPlan, ListedPathThatIsNotARegularFileIsDownloadedWithoutBeingOpene
   EXPECT_EQ(paths_of(plan->to_download),
             (std::vector<std::string>{"mods/zenthor/z_pipe.iwd", "mods/zenthor/z_sock.iwd",
                                       "mods/zenthor/z_folder.iwd"}));
+#endif
   EXPECT_EQ(plan->up_to_date, 0u);
   EXPECT_TRUE(cache_.entries().empty());
 }

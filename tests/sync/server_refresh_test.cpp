@@ -9,9 +9,12 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include "core/sync/file_hash.hpp"
+#include "tests/support/system.hpp"
 #include "tests/support/temp_profile.hpp"
 
 namespace zenthor {
@@ -245,7 +248,10 @@ TEST_F(ServerRefreshTest, IgnoresWhatIsNotAnAssetOrAMapFolder) {
   add_file("usermaps/mp_nofast/other.ff", "no mp_nofast.ff here");
   add_file("usermaps/mp_alpha/notes.txt", "not an asset");
   fs::create_directories(server() / "usermaps/mp_dir/mp_dir.ff");  // a folder, not a file
-  fs::create_symlink(server() / "mods/zenthor/z_mod.iwd", server() / "mods/zenthor/link.iwd");
+  // A file link reads as a plain file under Wine: there it would be an asset like any other.
+  if (!test::kOnWindows) {
+    fs::create_symlink(server() / "mods/zenthor/z_mod.iwd", server() / "mods/zenthor/link.iwd");
+  }
   const Manifest manifest = listed(base_files(), {"mp_alpha"});
 
   const auto result = refresh_from_server_folder(manifest, cache_);
@@ -257,6 +263,11 @@ TEST_F(ServerRefreshTest, IgnoresWhatIsNotAnAssetOrAMapFolder) {
 // Links, to files or folders, and special files are never followed or opened: each is left out
 // and reported, the mod folder itself included.
 TEST_F(ServerRefreshTest, LinksAndSpecialFilesAreSkippedAndReported) {
+#ifdef _WIN32
+  ZENTHOR_LINUX_ONLY(
+      "needs a file link and a named pipe in a folder; Wine reads the link as a plain file and "
+      "has no such pipes");
+#else
   add_file("outside/mp_out/mp_out.ff", "outside map");
   fs::create_symlink(server() / "mods/zenthor/z_mod.iwd", server() / "mods/zenthor/link.iwd");
   fs::create_directory_symlink(server() / "outside/mp_out", server() / "usermaps/mp_out");
@@ -284,6 +295,7 @@ TEST_F(ServerRefreshTest, LinksAndSpecialFilesAreSkippedAndReported) {
   EXPECT_EQ(*linked, (std::vector<FileEntry>{real_entry("usermaps/mp_alpha/mp_alpha.ff"),
                                              real_entry("usermaps/mp_alpha/mp_alpha_load.ff")}));
   EXPECT_THAT(lines, testing::ElementsAre(prefix + "/mods/zenthor: it is a link"));
+#endif
 }
 
 TEST_F(ServerRefreshTest, FailuresCarryTheRescanContext) {
@@ -296,14 +308,9 @@ TEST_F(ServerRefreshTest, FailuresCarryTheRescanContext) {
       {"map folder with capitals",
        [&](const fs::path&) { add_file("usermaps/Mp_Big/Mp_Big.ff", "big"); },
        [](const fs::path& s) { return "rescan " + s.string() + ": invalid map folder Mp_Big"; }},
-      {"reserved device name", [&](const fs::path&) { add_file("mods/zenthor/con.iwd", "device"); },
-       [](const fs::path& s) {
-         return "rescan " + s.string() + ": scanning mod folder " + (s / "mods/zenthor").string() +
-                ": reserved Windows client file name con.iwd";
-       }},
       {"no mod folder", [](const fs::path& s) { fs::remove_all(s / "mods"); },
        [](const fs::path& s) {
-         const std::string folder = (s / "mods/zenthor").string();
+         const std::string folder = (s / fs::path("mods/zenthor").make_preferred()).string();
          return "rescan " + s.string() + ": scanning mod folder " + folder + ": read " + folder +
                 ": No such file or directory";
        }},
@@ -320,6 +327,16 @@ TEST_F(ServerRefreshTest, FailuresCarryTheRescanContext) {
     ASSERT_FALSE(result.has_value());
     EXPECT_EQ(result.error().to_string(), c.expected(server()));
   }
+}
+
+TEST_F(ServerRefreshTest, AReservedDeviceNameFailsTheRescan) {
+  ZENTHOR_LINUX_ONLY("Windows has no file named after a device (con.iwd) to find");
+  add_file("mods/zenthor/con.iwd", "device");
+  const auto result = refresh_from_server_folder(listed(base_files(), {"mp_alpha"}), cache_);
+  ASSERT_FALSE(result.has_value());
+  EXPECT_EQ(result.error().to_string(), "rescan " + server().string() + ": scanning mod folder " +
+                                            (server() / "mods/zenthor").string() +
+                                            ": reserved Windows client file name con.iwd");
 }
 
 TEST_F(ServerRefreshTest, BuildFileListRefusesWhatTheClientWouldRefuse) {
@@ -405,7 +422,11 @@ TEST(LocalFileListPath, NamesOnlyAnExistingLocalFile) {
   TempDir dir;
   write_file(dir.path() / "manifest.json", "{}");
   fs::create_directories(dir.path() / "folder");
-  fs::create_symlink(dir.path() / "manifest.json", dir.path() / "link.json");
+  if (!test::kOnWindows) {  // a file link reads as the plain file it is under Wine
+    fs::create_symlink(dir.path() / "manifest.json", dir.path() / "link.json");
+  } else {
+    write_file(dir.path() / "link.json", "{}");
+  }
   const std::string file = (dir.path() / "manifest.json").string();
 
   EXPECT_EQ(local_file_list_path(file), fs::path(file));

@@ -7,6 +7,9 @@
 
 #include "core/platform/folder_lock.hpp"
 #include "core/platform/links.hpp"
+#include "core/platform/path_text.hpp"
+#include "tests/support/folder_link.hpp"
+#include "tests/support/system.hpp"
 #include "tests/support/temp_profile.hpp"
 
 namespace zenthor {
@@ -43,12 +46,14 @@ TEST_F(Strays, OnlyUnlistedArchivesAtTheTopAreStrays) {
       {"b_lower.iwd", true},    {"B_upper.Iwd", true}, {".iwd", true},
   };
   for (const Item& item : files) test::write_file(mod() / item.name, "x");
-  fs::create_directories(mod() / "folder.iwd");                         // a folder
-  fs::create_symlink(mod() / "b_lower.iwd", mod() / "link.iwd");        // a link to a file
-  fs::create_symlink(dir_.path() / "nothing", mod() / "dangling.iwd");  // a dangling link
-  test::write_file(mod() / "sub" / "deep.iwd", "x");                    // below the top level
-  test::write_file(aside() / "old.iwd", "x");                           // already moved aside
-  test::write_file(base() / "mods" / "other" / "o.iwd", "x");           // another mod
+  fs::create_directories(mod() / "folder.iwd");  // a folder
+  if (!test::kOnWindows) {  // Wine reads a file link as the plain file it would be there
+    fs::create_symlink(mod() / "b_lower.iwd", mod() / "link.iwd");        // a link to a file
+    fs::create_symlink(dir_.path() / "nothing", mod() / "dangling.iwd");  // a dangling link
+  }
+  test::write_file(mod() / "sub" / "deep.iwd", "x");           // below the top level
+  test::write_file(aside() / "old.iwd", "x");                  // already moved aside
+  test::write_file(base() / "mods" / "other" / "o.iwd", "x");  // another mod
 
   // Sorted in byte order: "." < capitals < small letters.
   EXPECT_EQ(find_strays(manifest_, base()),
@@ -57,9 +62,16 @@ TEST_F(Strays, OnlyUnlistedArchivesAtTheTopAreStrays) {
 }
 
 TEST_F(Strays, NameThatIsNotUnicodeIsSkipped) {
+  ZENTHOR_LINUX_ONLY("a Windows file name is UTF-16: there is no name that is not Unicode to make");
   test::write_file(mod() / std::string("bad\xff.iwd"), "x");
   test::write_file(mod() / "caf\xc3\xa9.iwd", "x");  // valid UTF-8
   EXPECT_EQ(find_strays(manifest_, base()), (std::vector<fs::path>{mod() / "caf\xc3\xa9.iwd"}));
+}
+
+TEST_F(Strays, NamesBeyondAsciiAreFoundAsTheyAre) {
+  const fs::path name = platform::path_from_utf8("caf\xc3\xa9 \xd0\x98.iwd");
+  test::write_file(mod() / name, "x");
+  EXPECT_EQ(find_strays(manifest_, base()), (std::vector<fs::path>{mod() / name}));
 }
 
 TEST_F(Strays, NoModFolderMeansNoStrays) {
@@ -73,7 +85,7 @@ TEST_F(Strays, LinkedModFolderIsNotSearched) {
   const fs::path real = dir_.path() / "real";
   test::write_file(real / "x.iwd", "x");
   fs::create_directories(base() / "mods");
-  fs::create_directory_symlink(real, mod());
+  test::make_folder_link(real, mod());
   EXPECT_TRUE(find_strays(manifest_, base()).empty());
 }
 
@@ -139,12 +151,12 @@ TEST_P(StraysThroughALink, AreRefused) {
   const fs::path elsewhere = dir_.path() / "elsewhere";
   fs::create_directories(elsewhere);
   test::write_file(mod() / "a.iwd", "a");
-  const fs::path linked = base() / GetParam().linked;
+  const fs::path linked = base() / fs::path(GetParam().linked).make_preferred();
   if (linked == mod()) {
     fs::rename(mod(), base() / "mods" / "real");
-    fs::create_directory_symlink(base() / "mods" / "real", mod());
+    test::make_folder_link(base() / "mods" / "real", mod());
   } else {
-    fs::create_directory_symlink(elsewhere, linked);
+    test::make_folder_link(elsewhere, linked);
   }
   auto moved = move_strays_aside(base(), {mod() / "a.iwd"});
   ASSERT_FALSE(moved);

@@ -31,7 +31,9 @@ std::expected<FileStatus, std::error_code> status_of_path(const std::filesystem:
   HANDLE handle = ::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | extra_flags, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return std::unexpected(last_win32_error());
+  if (handle == INVALID_HANDLE_VALUE) {
+    return std::unexpected(win32_path_error(::GetLastError(), path));
+  }
   NativeHandle owned(handle);
   return status_of_handle(handle);
 }

@@ -11,8 +11,9 @@ std::expected<LinkState, std::error_code> link_state(const std::filesystem::path
   const DWORD attributes = ::GetFileAttributesW(path.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     const DWORD error = ::GetLastError();
-    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return LinkState::Absent;
-    return std::unexpected(win32_error(error));
+    const std::error_code code = win32_path_error(error, path);
+    if (code == std::errc::no_such_file_or_directory) return LinkState::Absent;
+    return std::unexpected(code);
   }
   return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) ? LinkState::Link : LinkState::NotLink;
 }

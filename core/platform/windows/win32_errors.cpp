@@ -62,6 +62,21 @@ std::error_code win32_error(unsigned long code) {
   }
 }
 
+std::error_code win32_path_error(unsigned long code, const std::filesystem::path& path) {
+  if (code == ERROR_PATH_NOT_FOUND) {
+    for (std::filesystem::path up = path.parent_path(); up.has_relative_path();
+         up = up.parent_path()) {
+      const DWORD attributes = ::GetFileAttributesW(up.c_str());
+      if (attributes == INVALID_FILE_ATTRIBUTES) continue;
+      if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        return std::make_error_code(std::errc::not_a_directory);
+      }
+      break;
+    }
+  }
+  return win32_error(code);
+}
+
 std::error_code last_win32_error() { return win32_error(::GetLastError()); }
 
 std::error_code nt_status_error(long status) {
