@@ -5,6 +5,7 @@
 
 #include "core/platform/file_copy.hpp"
 #include "core/platform/path_text.hpp"
+#include "core/platform/resolved_path.hpp"
 
 namespace fs = std::filesystem;
 
@@ -42,17 +43,18 @@ Result<BackupCopier> BackupCopier::open(const fs::path& game_folder, const fs::p
                                         CancelFlag cancel) {
   // The roots as the player named them may be links (a backup drive mounted elsewhere); they
   // are resolved once, and nothing below them is ever followed.
-  std::error_code ec;
-  const fs::path game = fs::canonical(game_folder, ec);
-  if (ec) return fail(system_error(ec, "open " + platform::path_to_utf8(game_folder)));
-  const fs::path backup = fs::canonical(backup_folder, ec);
-  if (ec) return fail(system_error(ec, "open " + platform::path_to_utf8(backup_folder)));
-  auto source_root = platform::FolderHandle::open(game);
+  const auto game = platform::resolved_path(game_folder);
+  if (!game) return fail(system_error(game.error(), "open " + platform::path_to_utf8(game_folder)));
+  const auto backup = platform::resolved_path(backup_folder);
+  if (!backup) {
+    return fail(system_error(backup.error(), "open " + platform::path_to_utf8(backup_folder)));
+  }
+  auto source_root = platform::FolderHandle::open(*game);
   if (!source_root)
-    return fail(system_error(source_root.error(), "open " + platform::path_to_utf8(game)));
-  auto backup_root = platform::FolderHandle::open(backup);
+    return fail(system_error(source_root.error(), "open " + platform::path_to_utf8(*game)));
+  auto backup_root = platform::FolderHandle::open(*backup);
   if (!backup_root)
-    return fail(system_error(backup_root.error(), "open " + platform::path_to_utf8(backup)));
+    return fail(system_error(backup_root.error(), "open " + platform::path_to_utf8(*backup)));
   return BackupCopier(game_folder, backup_folder, std::move(*source_root), std::move(*backup_root),
                       std::move(cancel));
 }

@@ -11,6 +11,7 @@
 #include "core/maintenance/backup_validation.hpp"
 #include "core/platform/folder_handle.hpp"
 #include "core/platform/path_text.hpp"
+#include "core/platform/resolved_path.hpp"
 #include "core/sync/writer_lock.hpp"
 
 namespace fs = std::filesystem;
@@ -23,7 +24,9 @@ constexpr auto kProgressInterval = std::chrono::milliseconds(150);
 
 // Written beside the copy and renamed over the old readme, never through a link.
 Status write_readme(const fs::path& backup_folder, const std::string& text) {
-  auto folder = platform::FolderHandle::open(fs::canonical(backup_folder));
+  auto resolved = platform::resolved_path(backup_folder);
+  if (!resolved) return fail(Error::system(resolved.error()));
+  auto folder = platform::FolderHandle::open(*resolved);
   if (!folder) return fail(Error::system(folder.error()));
   const std::string part_name = std::string(kBackupReadmeName) + ".part";
   (void)folder->remove_file(part_name);

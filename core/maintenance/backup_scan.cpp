@@ -34,7 +34,10 @@ Result<BackupScan> scan_for_backup(const fs::path& game_folder) {
     if (!status) return fail(scan_error(status.error(), path));
     switch (status->kind) {
       case platform::FileKind::Directory:
+        continue;
       case platform::FileKind::Link:
+        // Never entered: the walk itself would take a Windows reparse point for a folder.
+        walk.disable_recursion_pending();
         continue;
       case platform::FileKind::Other:
         log_line("backup: skipped " + platform::path_to_utf8(path) + " (not a regular file)");

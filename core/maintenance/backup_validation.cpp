@@ -5,6 +5,7 @@
 #include "core/game/game_dir.hpp"
 #include "core/platform/links.hpp"
 #include "core/platform/path_text.hpp"
+#include "core/platform/resolved_path.hpp"
 
 namespace fs = std::filesystem;
 
@@ -13,9 +14,8 @@ namespace zenthor {
 namespace {
 
 fs::path canonical_or_same(const fs::path& path) {
-  std::error_code ec;
-  fs::path resolved = fs::canonical(path, ec);
-  return ec ? path : resolved;
+  auto resolved = platform::resolved_path(path);
+  return resolved ? *resolved : path;
 }
 
 // Whether `inner` lies below `outer` (or is it, when `or_equal`), component by component.

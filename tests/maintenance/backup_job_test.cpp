@@ -4,10 +4,16 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include "core/maintenance/backup_copy.hpp"
 #include "core/maintenance/backup_readme.hpp"
+#include "core/platform/file_copy.hpp"
+#include "core/platform/file_status.hpp"
+#include "core/platform/folder_handle.hpp"
+#include "core/platform/path_text.hpp"
 #include "core/sync/writer_lock.hpp"
 #include "tests/support/folder_link.hpp"
 #include "tests/support/system.hpp"
@@ -56,8 +62,17 @@ class BackupJob : public ::testing::Test {
     auto* failed = std::get_if<BackupEvent::Failed>(&events.back().value);
     return failed ? failed->message : std::string("(no failure)");
   }
+  // Through the platform: the standard library sets whole seconds only on Windows.
   static void age(const fs::path& path, std::chrono::seconds by, const fs::path& like) {
-    fs::last_write_time(path, fs::last_write_time(like) - by);
+    const auto source = platform::file_status(like);
+    ASSERT_TRUE(source) << source.error().message();
+    auto folder = platform::FolderHandle::open(path.parent_path());
+    ASSERT_TRUE(folder) << folder.error().message();
+    auto file =
+        folder->open_file(platform::path_to_utf8(path.filename()), platform::FileOpen::Update);
+    ASSERT_TRUE(file) << file.error().message();
+    ASSERT_FALSE(platform::set_modification_time(*file, source->mtime_seconds - by.count(),
+                                                 source->mtime_nanoseconds));
   }
 
   test::TempDir dir_;
@@ -112,11 +127,14 @@ TEST_F(BackupJob, TwoSecondsApartIsUnchangedThreeIsCopied) {
   EXPECT_EQ(test::read_file_text(backup() / "zone" / "english" / "common.ff"), "zone");
 }
 
+// A folder link reads as a reparse point under Wine; a file link and a pipe only exist on Linux.
 TEST_F(BackupJob, LinksAreNeitherCopiedNorFollowedAndPipesAreSkipped) {
   test::write_file(dir_.path() / "outside" / "secret.txt", "not the game's");
-  fs::create_symlink(dir_.path() / "outside" / "secret.txt", game() / "main" / "secret.txt");
   test::make_folder_link(dir_.path() / "outside", game() / "outside-link");
+#ifndef _WIN32
+  fs::create_symlink(dir_.path() / "outside" / "secret.txt", game() / "main" / "secret.txt");
   ASSERT_EQ(::mkfifo((game() / "main" / "pipe").c_str(), 0644), 0);
+#endif
 
   const auto done = finished(run());
   EXPECT_EQ(done.files_copied, 4u);
@@ -126,6 +144,7 @@ TEST_F(BackupJob, LinksAreNeitherCopiedNorFollowedAndPipesAreSkipped) {
 }
 
 TEST_F(BackupJob, LinksPlantedInTheBackupAreReplacedNeverWrittenThrough) {
+  ZENTHOR_LINUX_ONLY("needs file links, which Wine reads as plain files");
   test::write_file(dir_.path() / "victim-part", "keep me");
   test::write_file(dir_.path() / "victim-dest", "keep me too");
   fs::create_directories(backup() / "main");

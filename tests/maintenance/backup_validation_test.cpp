@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/folder_link.hpp"
 #include "tests/support/temp_profile.hpp"
 
 namespace fs = std::filesystem;
@@ -17,7 +18,7 @@ class BackupValidation : public ::testing::Test {
     test::write_file(game() / "iw3mp.exe", "MZ");
     fs::create_directories(game() / "main");
     fs::create_directories(dir_.path() / "elsewhere");
-    fs::create_symlink(game(), dir_.path() / "game-link");
+    test::make_folder_link(game(), dir_.path() / "game-link");
   }
   fs::path game() const { return dir_.path() / "game"; }
 

@@ -18,7 +18,8 @@ int main(int argc, char** argv) {
     const auto self = platform::executable_path();
     if (!self) return 3;
     const auto folder = self->parent_path();
-    std::ofstream(folder / "updated.tmp") << "started with " << argc - 1 << " argument\n";
+    std::ofstream(folder / "updated.tmp", std::ios::binary)
+        << "started with " << argc - 1 << " argument\n";
     std::filesystem::rename(folder / "updated.tmp", folder / "updated");
     return 0;
   }

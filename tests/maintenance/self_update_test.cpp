@@ -1,14 +1,20 @@
 #include "core/maintenance/self_update.hpp"
 
+#ifndef _WIN32
 #include <sched.h>
 #include <unistd.h>
+#endif
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/mount.h>
 #include <sys/wait.h>
+#endif
 
 #include "core/platform/folder_lock.hpp"
 #include "core/platform/process_info.hpp"
+#include "tests/support/stand_in_game.hpp"
+#include "tests/support/system.hpp"
 #include "tests/support/temp_profile.hpp"
 
 namespace zenthor {
@@ -30,10 +36,19 @@ TEST(SelfUpdate, OldExecutableTakesOldBeforeTheExtension) {
 // A launcher folder: the running build, the downloaded one in launcher-update.
 class SwapTest : public ::testing::Test {
  protected:
+  // The new build is a program that ends at once: a script on Linux, the stand-in game's own
+  // program on Windows.
   void SetUp() override {
     test::write_file(executable_, "old build");
-    test::write_file(downloaded_, "#!/bin/sh\nexit 0\n");
-    fs::permissions(downloaded_, fs::perms::owner_all);
+    if (test::kOnWindows) {
+      test::install_stand_in_game(dir_.path() / "stand-in");
+      fs::create_directories(downloaded_.parent_path());
+      fs::copy_file(dir_.path() / "stand-in" / "iw3mp.exe", downloaded_);
+    } else {
+      test::write_file(downloaded_, "#!/bin/sh\nexit 0\n");
+      fs::permissions(downloaded_, fs::perms::owner_all);
+    }
+    new_build_ = test::read_file_text(downloaded_);
   }
 
   // Nothing moved: the old build in place, the download where it was, no old copy.
@@ -43,6 +58,7 @@ class SwapTest : public ::testing::Test {
   }
 
   test::TempDir dir_;
+  std::string new_build_;
   fs::path executable_ = dir_.path() / "launcher.exe";
   fs::path downloaded_ = dir_.path() / "launcher-update" / "launcher.exe";
 };
@@ -52,7 +68,7 @@ TEST_F(SwapTest, SwapsStartsAndRemovesTheEmptiedUpdateFolder) {
   test::write_file(downloaded_.parent_path() / platform::kFolderLockFileName, "");
   ASSERT_TRUE(swap_in_update(executable_, downloaded_));
   EXPECT_EQ(test::read_file_text(old_executable_path(executable_)), "old build");
-  EXPECT_EQ(test::read_file_text(executable_), "#!/bin/sh\nexit 0\n");
+  EXPECT_EQ(test::read_file_text(executable_), new_build_);
   EXPECT_FALSE(fs::exists(downloaded_.parent_path()));
 }
 
@@ -87,6 +103,10 @@ TEST_F(SwapTest, AFolderInTheOldBuildsPlaceStopsTheFirstMove) {
 }
 
 TEST_F(SwapTest, AReadOnlyFolderChangesNothingAndNamesTheStep) {
+#ifdef _WIN32
+  ZENTHOR_LINUX_ONLY(
+      "a read-only folder needs a bind mount; under Wine, run as root, every folder is writable");
+#else
   // Root writes anywhere, so the folder is made read-only by a read-only bind mount in a
   // private mount namespace of a child process; the answer comes back through a pipe.
   int fds[2];
@@ -119,6 +139,7 @@ TEST_F(SwapTest, AReadOnlyFolderChangesNothingAndNamesTheStep) {
       << answer;
   expect_untouched();
   EXPECT_TRUE(fs::is_regular_file(downloaded_));
+#endif
 }
 
 TEST(SelfUpdateCleanup, RemovesTheOldBuildButNoFolderOfThatName) {

@@ -11,9 +11,12 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/wait.h>
+#endif
 
 #include "core/platform/folder_handle.hpp"
+#include "core/platform/path_text.hpp"
 #include "core/sync/download_run.hpp"
 #include "core/sync/range_record.hpp"
 #include "tests/support/child_process.hpp"
@@ -27,6 +30,15 @@ using ::testing::ElementsAre;
 
 const std::string kBigPath = "mods/zenthor/zz_big.iwd";
 const char* const kChildTest = "DownloadCrashChild.DownloadsUntilKilled";
+
+// Whether the child's wait status says it was killed (TerminateProcess's code 137 on Windows).
+bool was_killed(int status) {
+#ifdef _WIN32
+  return status == 137;
+#else
+  return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+#endif
+}
 
 std::string env_or_empty(const char* name) {
   const char* value = std::getenv(name);
@@ -42,11 +54,12 @@ TEST(DownloadCrashChild, DownloadsUntilKilled) {
                 .sha256 = env_or_empty("ZENTHOR_CRASH_SHA256")};
   const std::string workers = env_or_empty("ZENTHOR_CRASH_WORKERS");
   auto [sender, receiver] = make_channel<DownloadEvent>();
-  start_download_run(DownloadRequest{.jobs = {job},
-                                     .mirrors = {mirror},
-                                     .dest_dir = env_or_empty("ZENTHOR_CRASH_DEST"),
-                                     .workers = workers.empty() ? 1 : std::stoul(workers)},
-                     std::move(sender), CancelFlag{});
+  start_download_run(
+      DownloadRequest{.jobs = {job},
+                      .mirrors = {mirror},
+                      .dest_dir = platform::path_from_utf8(env_or_empty("ZENTHOR_CRASH_DEST")),
+                      .workers = workers.empty() ? 1 : std::stoul(workers)},
+      std::move(sender), CancelFlag{});
   test::eventually([&] {
     while (receiver.try_recv()) {
     }
@@ -61,7 +74,7 @@ class CrashFixture : public test::DownloadFixture {
     return test::ChildProcess(
         {test::self_executable(), std::string("--gtest_filter=") + kChildTest},
         {{"ZENTHOR_CRASH_MIRROR", server.base_url()},
-         {"ZENTHOR_CRASH_DEST", dest.string()},
+         {"ZENTHOR_CRASH_DEST", platform::path_to_utf8(dest)},
          {"ZENTHOR_CRASH_PATH", job.path},
          {"ZENTHOR_CRASH_SIZE", std::to_string(job.size)},
          {"ZENTHOR_CRASH_SHA256", job.sha256},
@@ -95,7 +108,7 @@ TEST_P(DownloadCrash, KilledMidTransferLeavesTheDestinationAndResumes) {
   ASSERT_TRUE(test::eventually(
       [&] { return test::size_or_zero(partial(kBigPath)) >= (1u << 20) || !child.running(); }));
   int status = child.kill_and_wait();
-  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the child ended by itself";
+  ASSERT_TRUE(was_killed(status)) << "the child ended by itself";
 
   const std::uintmax_t kept = test::size_or_zero(partial(kBigPath));
   ASSERT_GT(kept, 0u);
@@ -154,7 +167,7 @@ TEST_F(DownloadCrashSplit, KilledMidSplitFileResumesEachRange) {
            !child.running();
   }));
   int status = child.kill_and_wait();
-  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the child ended by itself";
+  ASSERT_TRUE(was_killed(status)) << "the child ended by itself";
 
   const std::vector<ByteRange> left = recorded(folder, partial_name, big.size());
   ASSERT_GE(left.size(), 2u);

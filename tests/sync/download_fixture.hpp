@@ -13,12 +13,13 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
 
 #include "core/foundation/cancel_flag.hpp"
 #include "core/foundation/channel.hpp"
 #include "core/manifest/http_client.hpp"
 #include "core/manifest/manifest.hpp"
+#include "core/platform/sha256.hpp"
+#include "core/platform/udp_socket.hpp"
 #include "core/sync/download_event.hpp"
 #include "core/sync/download_one.hpp"
 #include "core/sync/download_run.hpp"
@@ -38,15 +39,21 @@ inline std::string file_content(std::size_t size, unsigned seed = 1) {
   return bytes;
 }
 
+// The listed digest of `bytes`, from the system's own SHA-256 (the file hash tests check it
+// against a second implementation).
 inline std::string sha256_hex(const std::string& bytes) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr);
+  auto digest = platform::Sha256::start();
+  EXPECT_TRUE(digest.has_value());
+  if (!digest) return {};
+  digest->update(platform::as_bytes(bytes));
+  auto value = digest->finish();
+  EXPECT_TRUE(value.has_value());
+  if (!value) return {};
   static const char* hex = "0123456789abcdef";
   std::string text;
-  for (unsigned int i = 0; i < length; ++i) {
-    text += hex[digest[i] >> 4];
-    text += hex[digest[i] & 15];
+  for (std::uint8_t byte : *value) {
+    text += hex[byte >> 4];
+    text += hex[byte & 15];
   }
   return text;
 }

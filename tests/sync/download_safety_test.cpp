@@ -12,11 +12,14 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include "core/platform/links.hpp"
 #include "core/sync/download_run.hpp"
 #include "tests/support/folder_link.hpp"
+#include "tests/support/system.hpp"
 #include "tests/sync/download_fixture.hpp"
 
 namespace zenthor {
@@ -100,6 +103,9 @@ TEST_P(PlantedLink, IsRefusedAndNothingIsWrittenOutside) {
   fs::create_directories(outside());
   test::write_file(outside() / "victim", "keep me");
   const auto& [c, mid_body] = GetParam();
+  if (std::string(c.name) == "PartialFileBecomesALink") {
+    ZENTHOR_LINUX_ONLY("needs a file link, which Wine reads as a plain file");
+  }
 
   auto result = fetch_while([&] { c.plant(folder(), outside()); }, mid_body);
   ASSERT_FALSE(result);
@@ -137,6 +143,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A pipe named like the partial file would hold a writer for ever; it fails its file at once.
 TEST_F(DownloadSafety, PartialFileThatIsAPipeFailsItsFile) {
+#ifdef _WIN32
+  ZENTHOR_LINUX_ONLY("Windows has no named pipes in a folder");
+#else
   fs::create_directories(folder());
   ASSERT_EQ(::mkfifo((folder() / "big.iwd.part").c_str(), 0644), 0);
   server.put(kTargetPath, kTargetContent);
@@ -145,16 +154,21 @@ TEST_F(DownloadSafety, PartialFileThatIsAPipeFailsItsFile) {
   EXPECT_EQ(result.error().to_string(),
             (folder() / "big.iwd.part").string() + " is not a regular file");
   EXPECT_TRUE(server.requests().empty());
+#endif
 }
 
 // A pipe at the destination itself is replaced by the verified file.
 TEST_F(DownloadSafety, PipeAtTheDestinationIsDownloadedOver) {
+#ifdef _WIN32
+  ZENTHOR_LINUX_ONLY("Windows has no named pipes in a folder");
+#else
   fs::create_directories(folder());
   ASSERT_EQ(::mkfifo((folder() / "big.iwd").c_str(), 0644), 0);
   server.put(kTargetPath, kTargetContent);
   auto result = fetch(test::entry_for(kTargetPath, kTargetContent), {server.base_url()});
   ASSERT_TRUE(result) << result.error().to_string();
   EXPECT_EQ(test::read_file_text(folder() / "big.iwd"), kTargetContent);
+#endif
 }
 
 // Resumed bytes that fail the digest are thrown away and the file is fetched once more from
