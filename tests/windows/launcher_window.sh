@@ -1,0 +1,189 @@
+#!/usr/bin/env bash
+# zenthor-launcher.exe under Wine on a virtual display (Xvfb): it opens its 920 x 720 window
+# titled "VELMORA Zenthor", finds the player's game by the Windows path in its settings, checks
+# it against a file list served on 127.0.0.1 and reaches the Ready screen.
+#
+#   launcher_window.sh <zenthor-launcher.exe> <wine64 loader> [--screenshot <file.png>]
+#                      [--idle-cpu]
+#
+# Everything runs in a throwaway Wine prefix with a stand-in game folder in it
+# (C:\Games\Call of Duty 4) and a file host on a port chosen at run time, all removed at the
+# end. --screenshot takes a picture of the Ready screen, --idle-cpu reports the processor time
+# the launcher's process spends on the Ready screen over five seconds (informative: Wine adds
+# its own). Every wait has a deadline and ends as soon as what it waits for is there.
+# docs/screenshot-ready-windows.png is made with
+#   bash tests/windows/launcher_window.sh build/windows/bin/zenthor-launcher.exe \
+#     /usr/lib/wine/wine64 --screenshot docs/screenshot-ready-windows.png
+set -euo pipefail
+
+launcher=$(realpath "$1")
+loader=$2
+shift 2
+screenshot=
+idle_cpu=0
+while (($#)); do
+  case "$1" in
+    --screenshot) screenshot=$(realpath -m "$2"); shift 2 ;;
+    --idle-cpu) idle_cpu=1; shift ;;
+    *) echo "launcher_window: unknown option $1" >&2; exit 2 ;;
+  esac
+done
+for tool in xvfb-run xdotool import python3; do
+  command -v "$tool" >/dev/null || { echo "launcher_window: $tool is missing" >&2; exit 1; }
+done
+
+work=$(mktemp -d -t zenthor-wine-window-XXXXXX)
+host_pid=
+status_pid=
+export WINEPREFIX=$work/prefix WINEDEBUG=-all
+wineserver=$(dirname "$loader")/wineserver
+cleanup() {
+  for child in $host_pid $status_pid; do
+    kill "$child" 2>/dev/null || true
+    wait "$child" 2>/dev/null || true
+  done
+  if [[ -x "$wineserver" && -d "$WINEPREFIX" ]]; then
+    "$wineserver" -k 2>/dev/null || true
+    "$wineserver" -w 2>/dev/null || true
+  fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+"$loader" wineboot --init >"$work/wineboot.log" 2>&1 ||
+  { cat "$work/wineboot.log" >&2; exit 1; }
+# The prefix's Wine processes started without a display: they go, so that the launcher's start
+# brings up Wine's desktop on the virtual display instead.
+"$wineserver" -k 2>/dev/null || true
+"$wineserver" -w 2>/dev/null || true
+users=$WINEPREFIX/drive_c/users
+profile=$(find "$users" -mindepth 1 -maxdepth 1 -type d ! -name Public | head -n1)
+[[ -d "$profile/AppData/Local" ]] || { echo "launcher_window: no profile in $users" >&2; exit 1; }
+
+# The server's files, and the player's game with part of them.
+server=$work/server
+make_file() {
+  mkdir -p "$(dirname "$1")"
+  head -c "$2" /dev/urandom >"$1"
+}
+make_file "$server/mods/zenthor/z_zenthor_core.iwd" 200000
+make_file "$server/mods/zenthor/z_zenthor_sounds.iwd" 100000
+make_file "$server/usermaps/mp_zenthor_yard/mp_zenthor_yard.ff" 50000
+game=$WINEPREFIX/drive_c/Games/Call\ of\ Duty\ 4
+mkdir -p "$game/main" "$game/mods/zenthor"
+make_file "$game/iw3mp.exe" 1000
+make_file "$game/cod4x_021.dll" 1000
+cp "$server/mods/zenthor/z_zenthor_sounds.iwd" "$game/mods/zenthor/"
+
+python3 -u -m http.server --bind 127.0.0.1 --directory "$server" 0 >"$work/host.out" \
+  2>"$work/host.log" &
+host_pid=$!
+port=
+for _ in $(seq 100); do
+  port=$(sed -nE 's/^Serving HTTP on .* port ([0-9]+) .*/\1/p' "$work/host.out")
+  [[ -n "$port" ]] && break
+  sleep 0.1
+done
+[[ -n "$port" ]] || { cat "$work/host.log" >&2; exit 1; }
+
+# The game server's status replies (a live server whose players have Cyrillic and Greek names).
+repo=$(cd "$(dirname "$0")/../.." && pwd)
+python3 "$repo/scripts/status_responder.py" >"$work/status.port" 2>"$work/status.log" &
+status_pid=$!
+status_port=
+for _ in $(seq 100); do
+  status_port=$(head -n1 "$work/status.port")
+  [[ -n "$status_port" ]] && break
+  sleep 0.1
+done
+[[ -n "$status_port" ]] || { cat "$work/status.log" >&2; exit 1; }
+
+python3 - "$server" "http://127.0.0.1:$port" "127.0.0.1:$status_port" <<'PY'
+import hashlib, json, os, sys
+server, mirror, game_server = sys.argv[1], sys.argv[2], sys.argv[3]
+files = []
+for folder, _, names in os.walk(server):
+    for name in sorted(names):
+        full = os.path.join(folder, name)
+        with open(full, "rb") as f:
+            digest = hashlib.sha256(f.read()).hexdigest()
+        files.append({"path": os.path.relpath(full, server).replace(os.sep, "/"),
+                      "size": os.path.getsize(full), "sha256": digest})
+manifest = {"format": 1, "name": "VELMORA Zenthor", "fs_game": "mods/zenthor",
+            "server": game_server, "mirrors": [mirror], "built_at": "2026-12-01",
+            "motd": "Season 4 is live: new ember maps in the rotation.",
+            "maps": ["mp_zenthor_yard"], "files": sorted(files, key=lambda f: f["path"])}
+with open(os.path.join(server, "manifest.json"), "w", encoding="utf-8") as f:
+    json.dump(manifest, f, indent=2)
+PY
+
+data=$profile/AppData/Local/ZenthorLauncher
+mkdir -p "$data"
+cat >"$data/settings.json" <<JSON
+{
+  "game_dir": "C:\\\\Games\\\\Call of Duty 4",
+  "manifest_url": "http://127.0.0.1:$port/manifest.json",
+  "workers": 2
+}
+JSON
+log_file=$data/launcher.log
+
+export launcher loader screenshot idle_cpu log_file work
+xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
+  set -euo pipefail
+  fail() { echo "launcher_window: $1" >&2; cat "$log_file" >&2 2>/dev/null || true; exit 1; }
+  # waits until $1 (a command) succeeds, at most $2 seconds, and not once the launcher has ended
+  wait_until() {
+    local deadline=$((SECONDS + $2))
+    until eval "$1"; do
+      ((SECONDS < deadline)) && kill -0 "$pid" 2>/dev/null || return 1
+      sleep 0.1
+    done
+  }
+  started=$(date +%s%N)
+  ZENTHOR_REPORT_FIRST_FRAME=1 "$loader" "$launcher" 2>"$work/launcher.err" &
+  pid=$!
+  trap "kill $pid 2>/dev/null || true" EXIT
+  wait_until "grep -q \"^first frame at\" \"$work/launcher.err\"" 120 ||
+    fail "no first frame; stderr: $(cat "$work/launcher.err")"
+  read -r frame_ns frame_cpu < <(sed -nE "s/^first frame at ([0-9]+) ns, CPU ([0-9]+) ms/\1 \2/p" \
+    "$work/launcher.err")
+  echo "launcher_window: first frame $(( (frame_ns - started) / 1000000 )) ms after the start" \
+    "(Wine included), CPU ${frame_cpu} ms"
+
+  window=
+  wait_until "window=\$(xdotool search --name \"^VELMORA Zenthor\\\$\" 2>/dev/null | head -n1) &&
+              [[ -n \$window ]]" 30 || fail "no window titled \"VELMORA Zenthor\""
+  size=$(xdotool getwindowgeometry "$window" | sed -nE "s/^ *Geometry: ([0-9]+x[0-9]+).*/\1/p")
+  [[ "$size" == 920x720 ]] || fail "the window is $size, not 920x720"
+  echo "launcher_window: window \"$(xdotool getwindowname "$window")\" $size"
+
+  # The game was found by its Windows path and checked against the list.
+  wait_until "grep -Eq \"^[0-9]+ check: [0-9]+ up to date\" \"$log_file\"" 60 ||
+    fail "the check never ended"
+  echo "launcher_window: $(grep -E "check:" "$log_file" | tail -n1)"
+  # The status of the game server came, and the Ready screen settled: the launcher presents no new frame
+  # when nothing changes, so two pictures in a row are the same.
+  wait_until "grep -q getstatus \"$work/status.log\"" 30 || fail "no status query came"
+  picture() { import -window "$window" rgba:- 2>/dev/null | md5sum; }
+  last=$(picture)
+  settled() { local now; now=$(picture); [[ $now == "$last" ]] || { last=$now; false; }; }
+  wait_until "sleep 0.5; settled" 30 || fail "the window never stopped changing"
+  if [[ -n "$screenshot" ]]; then
+    mkdir -p "$(dirname "$screenshot")"
+    import -window "$window" "$screenshot"
+    echo "launcher_window: $screenshot"
+  fi
+  if ((idle_cpu)); then
+    # Wine runs the Windows program in a Linux process whose command line is the .exe alone.
+    process=$(pgrep -fx -- "$launcher" | head -n1 || true)
+    [[ -n "$process" ]] || fail "no process of Wine runs $launcher"
+    ticks() { awk "{print \$14 + \$15}" "/proc/$process/stat"; }
+    before=$(ticks)
+    sleep 5
+    after=$(ticks)
+    echo "launcher_window: idle CPU on the Ready screen" \
+      "$(( (after - before) * 1000 / $(getconf CLK_TCK) / 5 )) ms per second" \
+      "($(( after * 1000 / $(getconf CLK_TCK) )) ms since its start)"
+  fi
+'
