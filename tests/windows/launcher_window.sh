@@ -3,8 +3,8 @@
 # titled "VELMORA Zenthor", finds the player's game by the Windows path in its settings, checks
 # it against a file list served on 127.0.0.1 and reaches the Ready screen.
 #
-#   launcher_window.sh <zenthor-launcher.exe> <wine64 loader> [--screenshot <file.png>]
-#                      [--idle-cpu]
+#   launcher_window.sh <zenthor-launcher.exe> <wine64 loader> [--dpi <dots per inch>]
+#                      [--screenshot <file.png>] [--idle-cpu]
 #
 # Everything runs in a throwaway Wine prefix with a stand-in game folder in it
 # (C:\Games\Call of Duty 4) and a file host on a port chosen at run time, all removed at the
@@ -21,10 +21,12 @@ loader=$2
 shift 2
 screenshot=
 idle_cpu=0
+dpi=96
 while (($#)); do
   case "$1" in
     --screenshot) screenshot=$(realpath -m "$2"); shift 2 ;;
     --idle-cpu) idle_cpu=1; shift ;;
+    --dpi) dpi=$2; shift 2 ;;
     *) echo "launcher_window: unknown option $1" >&2; exit 2 ;;
   esac
 done
@@ -52,6 +54,10 @@ trap cleanup EXIT
 
 "$loader" wineboot --init >"$work/wineboot.log" 2>&1 ||
   { cat "$work/wineboot.log" >&2; exit 1; }
+if ((dpi != 96)); then
+  "$loader" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f \
+    >>"$work/wineboot.log" 2>&1 || { cat "$work/wineboot.log" >&2; exit 1; }
+fi
 # The prefix's Wine processes started without a display: they go, so that the launcher's start
 # brings up Wine's desktop on the virtual display instead.
 "$wineserver" -k 2>/dev/null || true
@@ -128,8 +134,9 @@ cat >"$data/settings.json" <<JSON
 JSON
 log_file=$data/launcher.log
 
-export launcher loader screenshot idle_cpu log_file work
-xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
+expected_size=$(( (920 * dpi + 48) / 96 ))x$(( (720 * dpi + 48) / 96 ))
+export launcher loader screenshot idle_cpu log_file work expected_size dpi
+xvfb-run -a -s "-screen 0 1920x1440x24" bash -c '
   set -euo pipefail
   fail() { echo "launcher_window: $1" >&2; cat "$log_file" >&2 2>/dev/null || true; exit 1; }
   # waits until $1 (a command) succeeds, at most $2 seconds, and not once the launcher has ended
@@ -155,7 +162,7 @@ xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
   wait_until "window=\$(xdotool search --name \"^VELMORA Zenthor\\\$\" 2>/dev/null | head -n1) &&
               [[ -n \$window ]]" 30 || fail "no window titled \"VELMORA Zenthor\""
   size=$(xdotool getwindowgeometry "$window" | sed -nE "s/^ *Geometry: ([0-9]+x[0-9]+).*/\1/p")
-  [[ "$size" == 920x720 ]] || fail "the window is $size, not 920x720"
+  [[ "$size" == "$expected_size" ]] || fail "the window is $size, not $expected_size"
   echo "launcher_window: window \"$(xdotool getwindowname "$window")\" $size"
 
   # The game was found by its Windows path and checked against the list.
@@ -174,6 +181,12 @@ xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
     import -window "$window" "$screenshot"
     echo "launcher_window: $screenshot"
   fi
+  # A click lands where it is drawn: "Re-check" sits at (587, 609) in points, at the same
+  # place in pixels times the display scale. It checks again.
+  xdotool mousemove --window "$window" $((587 * dpi / 96)) $((609 * dpi / 96)) click 1
+  wait_until "(( \$(grep -Ec \"^[0-9]+ check: [0-9]+ up to date\" \"$log_file\") == 2 ))" 60 ||
+    fail "a click on \"Re-check\" did not check again"
+  echo "launcher_window: \"Re-check\" clicked, checked again"
   if ((idle_cpu)); then
     # Wine runs the Windows program in a Linux process whose command line is the .exe alone.
     process=$(pgrep -fx -- "$launcher" | head -n1 || true)
