@@ -4,13 +4,16 @@
 # it against a file list served on 127.0.0.1 and reaches the Ready screen.
 #
 #   launcher_window.sh <zenthor-launcher.exe> <wine64 loader> [--dpi <dots per inch>]
-#                      [--screenshot <file.png>] [--idle-cpu]
+#                      [--screenshot <file.png>] [--idle-cpu] [--self-update]
 #
 # Everything runs in a throwaway Wine prefix with a stand-in game folder in it
 # (C:\Games\Call of Duty 4) and a file host on a port chosen at run time, all removed at the
 # end. --screenshot takes a picture of the Ready screen, --idle-cpu reports the processor time
 # the launcher's process spends on the Ready screen over five seconds (informative: Wine adds
-# its own). Every wait has a deadline and ends as soon as what it waits for is there.
+# its own). --self-update has the file list offer a newer launcher whose download is a copy of
+# this one, installed in C:\Zenthor: "Update now", then "Restart to update" swap it in; the
+# new process runs with "--updated" and removes the old one's zenthor-launcher.old.exe, and
+# launcher.log holds the update's lines in order. Every wait has a deadline and ends as soon as what it waits for is there.
 # docs/screenshot-ready-windows.png is made with
 #   bash tests/windows/launcher_window.sh build/windows/bin/zenthor-launcher.exe \
 #     /usr/lib/wine/wine64 --screenshot docs/screenshot-ready-windows.png
@@ -21,11 +24,13 @@ loader=$2
 shift 2
 screenshot=
 idle_cpu=0
+self_update=0
 dpi=96
 while (($#)); do
   case "$1" in
     --screenshot) screenshot=$(realpath -m "$2"); shift 2 ;;
     --idle-cpu) idle_cpu=1; shift ;;
+    --self-update) self_update=1; shift ;;
     --dpi) dpi=$2; shift 2 ;;
     *) echo "launcher_window: unknown option $1" >&2; exit 2 ;;
   esac
@@ -104,21 +109,39 @@ for _ in $(seq 100); do
 done
 [[ -n "$status_port" ]] || { cat "$work/status.log" >&2; exit 1; }
 
+# The self-update's run: the launcher from its own folder in the prefix, and a newer build of it
+# on the file host.
+if ((self_update)); then
+  mkdir -p "$WINEPREFIX/drive_c/Zenthor" "$work/builds"
+  cp "$launcher" "$WINEPREFIX/drive_c/Zenthor/zenthor-launcher.exe"
+  cp "$launcher" "$work/builds/zenthor-launcher.exe"
+  launcher=$WINEPREFIX/drive_c/Zenthor/zenthor-launcher.exe
+  ln -s "$work/builds" "$server/builds"
+fi
+
 python3 - "$server" "http://127.0.0.1:$port" "127.0.0.1:$status_port" <<'PY'
 import hashlib, json, os, sys
 server, mirror, game_server = sys.argv[1], sys.argv[2], sys.argv[3]
+
+def described(full):
+    with open(full, "rb") as f:
+        digest = hashlib.sha256(f.read()).hexdigest()
+    return {"size": os.path.getsize(full), "sha256": digest}
+
 files = []
 for folder, _, names in os.walk(server):
     for name in sorted(names):
         full = os.path.join(folder, name)
-        with open(full, "rb") as f:
-            digest = hashlib.sha256(f.read()).hexdigest()
         files.append({"path": os.path.relpath(full, server).replace(os.sep, "/"),
-                      "size": os.path.getsize(full), "sha256": digest})
+                      **described(full)})
 manifest = {"format": 1, "name": "VELMORA Zenthor", "fs_game": "mods/zenthor",
             "server": game_server, "mirrors": [mirror], "built_at": "2026-12-01",
             "motd": "Season 4 is live: new ember maps in the rotation.",
             "maps": ["mp_zenthor_yard"], "files": sorted(files, key=lambda f: f["path"])}
+build = os.path.join(server, "builds", "zenthor-launcher.exe")
+if os.path.exists(build):
+    manifest["launcher"] = {"version": "99.0.0", "url": mirror + "/builds/zenthor-launcher.exe",
+                            **described(build)}
 with open(os.path.join(server, "manifest.json"), "w", encoding="utf-8") as f:
     json.dump(manifest, f, indent=2)
 PY
@@ -135,7 +158,7 @@ JSON
 log_file=$data/launcher.log
 
 expected_size=$(( (920 * dpi + 48) / 96 ))x$(( (720 * dpi + 48) / 96 ))
-export launcher loader screenshot idle_cpu log_file work expected_size dpi
+export launcher loader screenshot idle_cpu log_file work expected_size dpi self_update
 xvfb-run -a -s "-screen 0 1920x1440x24" bash -c '
   set -euo pipefail
   fail() { echo "launcher_window: $1" >&2; cat "$log_file" >&2 2>/dev/null || true; exit 1; }
@@ -150,7 +173,7 @@ xvfb-run -a -s "-screen 0 1920x1440x24" bash -c '
   started=$(date +%s%N)
   ZENTHOR_REPORT_FIRST_FRAME=1 "$loader" "$launcher" 2>"$work/launcher.err" &
   pid=$!
-  trap "kill $pid 2>/dev/null || true" EXIT
+  trap "[[ -z \$pid ]] || kill \$pid 2>/dev/null || true" EXIT
   wait_until "grep -q \"^first frame at\" \"$work/launcher.err\"" 120 ||
     fail "no first frame; stderr: $(cat "$work/launcher.err")"
   read -r frame_ns frame_cpu < <(sed -nE "s/^first frame at ([0-9]+) ns, CPU ([0-9]+) ms/\1 \2/p" \
@@ -180,6 +203,44 @@ xvfb-run -a -s "-screen 0 1920x1440x24" bash -c '
     mkdir -p "$(dirname "$screenshot")"
     import -window "$window" "$screenshot"
     echo "launcher_window: $screenshot"
+  fi
+  if ((self_update)); then
+    # "Update now" and then "Restart to update" sit at (84, 256) in points, in the banner.
+    click_banner() {
+      xdotool mousemove --window "$window" $((84 * dpi / 96)) $((256 * dpi / 96)) click 1
+    }
+    click_banner
+    wait_until "grep -q \"launcher update ready at\" \"$log_file\"" 60 ||
+      fail "\"Update now\" did not download the new build"
+    wait_until "sleep 0.5; settled" 30 || fail "the window never stopped changing"
+    click_banner
+    # The old process ends; the new one starts with "--updated" and removes the old program.
+    deadline=$((SECONDS + 60))
+    while kill -0 "$pid" 2>/dev/null; do
+      ((SECONDS < deadline)) || fail "\"Restart to update\" did not end the launcher"
+      sleep 0.1
+    done
+    pid=
+    deadline=$((SECONDS + 60))
+    until (( $(grep -c " launcher v[0-9.]* started" "$log_file") == 2 )) &&
+          [[ ! -e "${launcher%.exe}.old.exe" ]]; do
+      ((SECONDS < deadline)) || fail "the new build did not start or left the old program"
+      sleep 0.1
+    done
+    pgrep -f -- "zenthor-launcher.exe --updated" >/dev/null ||
+      fail "the new build does not run with --updated"
+    expected=("launcher v[0-9.]+ started" "offered by the manifest" "downloading launcher v99.0.0"
+              "launcher update ready at" "applying launcher update" "launcher v[0-9.]+ started")
+    line=0
+    for pattern in "${expected[@]}"; do
+      found=$(tail -n +$((line + 1)) "$log_file" | grep -En -m1 -- "$pattern" | cut -d: -f1)
+      [[ -n "$found" ]] || fail "launcher.log lacks \"$pattern\" after line $line"
+      line=$((line + found))
+    done
+    echo "launcher_window: updated in place; the new build runs with --updated, the old" \
+      "program is gone; launcher.log:"
+    sed "s/^/  /" "$log_file"
+    exit 0
   fi
   # A click lands where it is drawn: "Re-check" sits at (587, 609) in points, at the same
   # place in pixels times the display scale. It checks again.
