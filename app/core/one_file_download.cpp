@@ -11,14 +11,15 @@ std::optional<OneFileOutcome> follow_one_file(OneFileDownload& download) {
   while (!over) {
     auto event = download.events.try_recv();
     if (!event) return std::nullopt;
-    std::visit(Overloaded{
-                   [&](DownloadEvent::Started& started) { download.bytes_done = started.resume_from; },
-                   [&](DownloadEvent::Progress& progress) { download.bytes_done = progress.bytes; },
-                   [&](DownloadEvent::FileDone&) { download.file_done = true; },
-                   [&](DownloadEvent::FileFailed& failed) { download.failure = failed.message; },
-                   [&](DownloadEvent::Finished&) { over = true; },
-               },
-               event->value);
+    std::visit(
+        Overloaded{
+            [&](DownloadEvent::Started& started) { download.bytes_done = started.resume_from; },
+            [&](DownloadEvent::Progress& progress) { download.bytes_done = progress.bytes; },
+            [&](DownloadEvent::FileDone&) { download.file_done = true; },
+            [&](DownloadEvent::FileFailed& failed) { download.failure = failed.message; },
+            [&](DownloadEvent::Finished&) { over = true; },
+        },
+        event->value);
   }
   if (download.failure) return OneFileOutcome{std::move(download.failure)};
   if (!download.file_done) return OneFileOutcome{"the download ended without the file"};
