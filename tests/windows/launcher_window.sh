@@ -5,12 +5,15 @@
 #
 #   launcher_window.sh <zenthor-launcher.exe> <wine64 loader> [--dpi <dots per inch>]
 #                      [--screenshot <file.png>] [--idle-cpu] [--self-update]
+#                      [--game <stand-in game.exe>]
 #
 # Everything runs in a throwaway Wine prefix with a stand-in game folder in it
 # (C:\Games\Call of Duty 4) and a file host on a port chosen at run time, all removed at the
 # end. --screenshot takes a picture of the Ready screen, --idle-cpu reports the processor time
 # the launcher's process spends on the Ready screen over five seconds (informative: Wine adds
-# its own). --self-update has the file list offer a newer launcher whose download is a copy of
+# its own). --game makes the given program the game's iw3mp.exe (the tests' stand-in, which
+# records how it was started): DOWNLOAD & PLAY then downloads what is missing and starts it with
+# the mod and the server's address, in the game folder. --self-update has the file list offer a newer launcher whose download is a copy of
 # this one, installed in C:\Zenthor: "Update now", then "Restart to update" swap it in; the
 # new process runs with "--updated" and removes the old one's zenthor-launcher.old.exe, and
 # launcher.log holds the update's lines in order. Every wait has a deadline and ends as soon as what it waits for is there.
@@ -25,12 +28,14 @@ shift 2
 screenshot=
 idle_cpu=0
 self_update=0
+stand_in=
 dpi=96
 while (($#)); do
   case "$1" in
     --screenshot) screenshot=$(realpath -m "$2"); shift 2 ;;
     --idle-cpu) idle_cpu=1; shift ;;
     --self-update) self_update=1; shift ;;
+    --game) stand_in=$(realpath "$2"); shift 2 ;;
     --dpi) dpi=$2; shift 2 ;;
     *) echo "launcher_window: unknown option $1" >&2; exit 2 ;;
   esac
@@ -82,7 +87,11 @@ make_file "$server/mods/zenthor/z_zenthor_sounds.iwd" 100000
 make_file "$server/usermaps/mp_zenthor_yard/mp_zenthor_yard.ff" 50000
 game=$WINEPREFIX/drive_c/Games/Call\ of\ Duty\ 4
 mkdir -p "$game/main" "$game/mods/zenthor"
-make_file "$game/iw3mp.exe" 1000
+if [[ -n "$stand_in" ]]; then
+  cp "$stand_in" "$game/iw3mp.exe"
+else
+  make_file "$game/iw3mp.exe" 1000
+fi
 make_file "$game/cod4x_021.dll" 1000
 cp "$server/mods/zenthor/z_zenthor_sounds.iwd" "$game/mods/zenthor/"
 
@@ -158,7 +167,8 @@ JSON
 log_file=$data/launcher.log
 
 expected_size=$(( (920 * dpi + 48) / 96 ))x$(( (720 * dpi + 48) / 96 ))
-export launcher loader screenshot idle_cpu log_file work expected_size dpi self_update
+export launcher loader screenshot idle_cpu log_file work expected_size dpi self_update game server
+export stand_in status_port
 xvfb-run -a -s "-screen 0 1920x1440x24" bash -c '
   set -euo pipefail
   fail() { echo "launcher_window: $1" >&2; cat "$log_file" >&2 2>/dev/null || true; exit 1; }
@@ -259,5 +269,24 @@ xvfb-run -a -s "-screen 0 1920x1440x24" bash -c '
     echo "launcher_window: idle CPU on the Ready screen" \
       "$(( (after - before) * 1000 / $(getconf CLK_TCK) / 5 )) ms per second" \
       "($(( after * 1000 / $(getconf CLK_TCK) )) ms since its start)"
+  fi
+  if [[ -n "$stand_in" ]]; then
+    # DOWNLOAD & PLAY sits at (139, 610) in points.
+    xdotool mousemove --window "$window" $((139 * dpi / 96)) $((610 * dpi / 96)) click 1
+    wait_until "[[ -e \"$game/standin-record.txt\" ]]" 120 ||
+      fail "DOWNLOAD & PLAY did not start the game"
+    for file in mods/zenthor/z_zenthor_core.iwd usermaps/mp_zenthor_yard/mp_zenthor_yard.ff; do
+      cmp -s "$server/$file" "$game/$file" || fail "$file was not downloaded"
+    done
+    expected="cwd=C:\\Games\\Call of Duty 4
+arg=+set
+arg=fs_game
+arg=mods/zenthor
+arg=+connect
+arg=127.0.0.1:$status_port"
+    [[ "$(tr -d "\r" <"$game/standin-record.txt")" == "$expected" ]] ||
+      fail "the game was started as $(cat "$game/standin-record.txt"), not as $expected"
+    echo "launcher_window: DOWNLOAD & PLAY downloaded the files and started the game:" \
+      $(tr "\n" " " <"$game/standin-record.txt")
   fi
 '
