@@ -5,7 +5,7 @@
 #
 #   launcher_window.sh <zenthor-launcher.exe> <wine64 loader> [--dpi <dots per inch>]
 #                      [--screenshot <file.png>] [--idle-cpu] [--self-update]
-#                      [--game <stand-in game.exe>]
+#                      [--game <stand-in game.exe>] [--cod4x <stand-in installer.exe>]
 #
 # Everything runs in a throwaway Wine prefix with a stand-in game folder in it
 # (C:\Games\Call of Duty 4) and a file host on a port chosen at run time, all removed at the
@@ -13,7 +13,9 @@
 # the launcher's process spends on the Ready screen over five seconds (informative: Wine adds
 # its own). --game makes the given program the game's iw3mp.exe (the tests' stand-in, which
 # records how it was started): DOWNLOAD & PLAY then downloads what is missing and starts it with
-# the mod and the server's address, in the game folder. --self-update has the file list offer a newer launcher whose download is a copy of
+# the mod and the server's address, in the game folder. --cod4x takes the CoD4x client out of the
+# game folder and has the file list name the given program as its installer: "Install CoD4x"
+# downloads and starts it. --self-update has the file list offer a newer launcher whose download is a copy of
 # this one, installed in C:\Zenthor: "Update now", then "Restart to update" swap it in; the
 # new process runs with "--updated" and removes the old one's zenthor-launcher.old.exe, and
 # launcher.log holds the update's lines in order. Every wait has a deadline and ends as soon as what it waits for is there.
@@ -29,6 +31,7 @@ screenshot=
 idle_cpu=0
 self_update=0
 stand_in=
+cod4x_installer=
 dpi=96
 while (($#)); do
   case "$1" in
@@ -36,6 +39,7 @@ while (($#)); do
     --idle-cpu) idle_cpu=1; shift ;;
     --self-update) self_update=1; shift ;;
     --game) stand_in=$(realpath "$2"); shift 2 ;;
+    --cod4x) cod4x_installer=$(realpath "$2"); shift 2 ;;
     --dpi) dpi=$2; shift 2 ;;
     *) echo "launcher_window: unknown option $1" >&2; exit 2 ;;
   esac
@@ -92,7 +96,7 @@ if [[ -n "$stand_in" ]]; then
 else
   make_file "$game/iw3mp.exe" 1000
 fi
-make_file "$game/cod4x_021.dll" 1000
+[[ -n "$cod4x_installer" ]] || make_file "$game/cod4x_021.dll" 1000
 cp "$server/mods/zenthor/z_zenthor_sounds.iwd" "$game/mods/zenthor/"
 
 python3 -u -m http.server --bind 127.0.0.1 --directory "$server" 0 >"$work/host.out" \
@@ -125,8 +129,12 @@ if ((self_update)); then
   cp "$launcher" "$WINEPREFIX/drive_c/Zenthor/zenthor-launcher.exe"
   cp "$launcher" "$work/builds/zenthor-launcher.exe"
   launcher=$WINEPREFIX/drive_c/Zenthor/zenthor-launcher.exe
-  ln -s "$work/builds" "$server/builds"
 fi
+if [[ -n "$cod4x_installer" ]]; then
+  mkdir -p "$work/builds"
+  cp "$cod4x_installer" "$work/builds/cod4x_client_21_3.exe"
+fi
+[[ ! -d "$work/builds" ]] || ln -s "$work/builds" "$server/builds"
 
 python3 - "$server" "http://127.0.0.1:$port" "127.0.0.1:$status_port" <<'PY'
 import hashlib, json, os, sys
@@ -151,6 +159,10 @@ build = os.path.join(server, "builds", "zenthor-launcher.exe")
 if os.path.exists(build):
     manifest["launcher"] = {"version": "99.0.0", "url": mirror + "/builds/zenthor-launcher.exe",
                             **described(build)}
+installer = os.path.join(server, "builds", "cod4x_client_21_3.exe")
+if os.path.exists(installer):
+    manifest["cod4x"] = {"version": "21.3", "url": mirror + "/builds/cod4x_client_21_3.exe",
+                         **described(installer)}
 with open(os.path.join(server, "manifest.json"), "w", encoding="utf-8") as f:
     json.dump(manifest, f, indent=2)
 PY
@@ -168,7 +180,7 @@ log_file=$data/launcher.log
 
 expected_size=$(( (920 * dpi + 48) / 96 ))x$(( (720 * dpi + 48) / 96 ))
 export launcher loader screenshot idle_cpu log_file work expected_size dpi self_update game server
-export stand_in status_port
+export stand_in status_port cod4x_installer data
 xvfb-run -a -s "-screen 0 1920x1440x24" bash -c '
   set -euo pipefail
   fail() { echo "launcher_window: $1" >&2; cat "$log_file" >&2 2>/dev/null || true; exit 1; }
@@ -250,6 +262,16 @@ xvfb-run -a -s "-screen 0 1920x1440x24" bash -c '
     echo "launcher_window: updated in place; the new build runs with --updated, the old" \
       "program is gone; launcher.log:"
     sed "s/^/  /" "$log_file"
+    exit 0
+  fi
+  if [[ -n "$cod4x_installer" ]]; then
+    # "Install CoD4x 21.3" sits at (103, 438) in points, in the CoD4x block.
+    xdotool mousemove --window "$window" $((103 * dpi / 96)) $((438 * dpi / 96)) click 1
+    wait_until "grep -q \"CoD4x installer downloaded, starting\" \"$log_file\"" 60 ||
+      fail "\"Install CoD4x\" did not download and start the installer"
+    record=$data/downloads/standin-record.txt
+    wait_until "[[ -e \"$record\" ]]" 60 || fail "the installer did not run"
+    echo "launcher_window: \"Install CoD4x\" started the installer:" $(tr "\n" " " <"$record")
     exit 0
   fi
   # A click lands where it is drawn: "Re-check" sits at (587, 609) in points, at the same
