@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/folder_link.hpp"
+#include "tests/support/system.hpp"
 #include "tests/sync/download_fixture.hpp"
 
 namespace zenthor {
@@ -385,6 +386,7 @@ TEST_F(DownloadOne, DestinationThroughALinkIsRefusedBeforeAnythingIsWritten) {
 }
 
 TEST_F(DownloadOne, PartialFileThatIsALinkIsRefused) {
+  ZENTHOR_LINUX_ONLY("needs a file link, which Wine reads as a plain file");
   fs::path target = profile.root() / "target";
   test::write_file(target, "keep me");
   fs::create_directories(destination(kWeaponsPath).parent_path());

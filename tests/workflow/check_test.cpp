@@ -9,6 +9,7 @@
 
 #include "core/manifest/fetch.hpp"
 #include "core/manifest/manifest.hpp"
+#include "tests/support/system.hpp"
 #include "tests/support/temp_profile.hpp"
 #include "tests/workflow/host_folder_fixture.hpp"
 
@@ -43,6 +44,7 @@ TEST_F(HostListCheck, ABrokenListIsNeverOverwrittenByTheSavedCopy) {
 }
 
 TEST_F(HostListCheck, ARebuiltListBreakingARuleIsNotUsedWrittenOrSaved) {
+  ZENTHOR_LINUX_ONLY("a Windows folder cannot hold two names that differ only in letter case");
   write_file(list(), manifest_.to_json_indented());
   ASSERT_TRUE(std::holds_alternative<CheckOutcome>(check()));
   const std::string written = read_file_text(list());
