@@ -7,13 +7,13 @@
 #include <cfloat>
 #include <cstdint>
 #include <cstdio>
-#include <ctime>
 #include <string>
 #include <vector>
 
 #include <GLFW/glfw3.h>
 #include <imgui_impl_opengl3.h>
 
+#include "core/platform/cpu_time.hpp"
 #include "core/platform/desktop_open.hpp"
 #include "core/platform/environment.hpp"
 
@@ -244,11 +244,11 @@ void GlfwWindow::draw_frame(const std::function<void()>& frame) {
     report_first_frame_ = false;
     const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
     // The processor time of all threads too: on a busy machine it is the steadier figure.
-    const std::clock_t cpu = std::clock();
+    const std::chrono::milliseconds cpu = platform::process_cpu_time();
     std::fprintf(stderr, "first frame at %lld ns, CPU %lld ms\n",
                  static_cast<long long>(
                      std::chrono::duration_cast<std::chrono::nanoseconds>(since_epoch).count()),
-                 static_cast<long long>(cpu) * 1000 / CLOCKS_PER_SEC);
+                 static_cast<long long>(cpu.count()));
   }
 }
 
