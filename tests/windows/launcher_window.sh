@@ -44,17 +44,18 @@ while (($#)); do
     *) echo "launcher_window: unknown option $1" >&2; exit 2 ;;
   esac
 done
-for tool in xvfb-run xdotool import python3; do
+for tool in Xvfb xdotool import python3; do
   command -v "$tool" >/dev/null || { echo "launcher_window: $tool is missing" >&2; exit 1; }
 done
 
 work=$(mktemp -d -t zenthor-wine-window-XXXXXX)
 host_pid=
 status_pid=
+xvfb_pid=
 export WINEPREFIX=$work/prefix WINEDEBUG=-all
 wineserver=$(dirname "$loader")/wineserver
 cleanup() {
-  for child in $host_pid $status_pid; do
+  for child in $host_pid $status_pid $xvfb_pid; do
     kill "$child" 2>/dev/null || true
     wait "$child" 2>/dev/null || true
   done
@@ -181,7 +182,19 @@ log_file=$data/launcher.log
 expected_size=$(( (920 * dpi + 48) / 96 ))x$(( (720 * dpi + 48) / 96 ))
 export launcher loader screenshot idle_cpu log_file work expected_size dpi self_update game server
 export stand_in status_port cod4x_installer data
-xvfb-run -a -s "-screen 0 1920x1440x24" bash -c '
+# A display of its own: Xvfb picks a free display number (-displayfd), so that runs side by side
+# never meet.
+Xvfb -displayfd 3 -screen 0 1920x1440x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb_pid=$!
+display=
+for _ in $(seq 100); do
+  display=$(head -n1 "$work/display")
+  [[ -n "$display" ]] && break
+  sleep 0.1
+done
+[[ -n "$display" ]] || { cat "$work/xvfb.log" >&2; exit 1; }
+export DISPLAY=:$display
+bash -c '
   set -euo pipefail
   fail() { echo "launcher_window: $1" >&2; cat "$log_file" >&2 2>/dev/null || true; exit 1; }
   # waits until $1 (a command) succeeds, at most $2 seconds, and not once the launcher has ended
@@ -193,7 +206,8 @@ xvfb-run -a -s "-screen 0 1920x1440x24" bash -c '
     done
   }
   started=$(date +%s%N)
-  ZENTHOR_REPORT_FIRST_FRAME=1 "$loader" "$launcher" 2>"$work/launcher.err" &
+  : >"$work/launcher.err"  # there before the first look at it
+  ZENTHOR_REPORT_FIRST_FRAME=1 "$loader" "$launcher" 2>>"$work/launcher.err" &
   pid=$!
   trap "[[ -z \$pid ]] || kill \$pid 2>/dev/null || true" EXIT
   wait_until "grep -q \"^first frame at\" \"$work/launcher.err\"" 120 ||
