@@ -8,17 +8,23 @@
 #                      [--game <stand-in game.exe>] [--cod4x <stand-in installer.exe>]
 #
 # Everything runs in a throwaway Wine prefix with a stand-in game folder in it
-# (C:\Games\Call of Duty 4) and a file host on a port chosen at run time, all removed at the
-# end. --screenshot takes a picture of the Ready screen, --idle-cpu reports the processor time
-# the launcher's process spends on the Ready screen over five seconds (informative: Wine adds
-# its own). --game makes the given program the game's iw3mp.exe (the tests' stand-in, which
-# records how it was started): DOWNLOAD & PLAY then downloads what is missing and starts it with
-# the mod and the server's address, in the game folder. --cod4x takes the CoD4x client out of the
-# game folder and has the file list name the given program as its installer: "Install CoD4x"
-# downloads and starts it. --self-update has the file list offer a newer launcher whose download is a copy of
-# this one, installed in C:\Zenthor: "Update now", then "Restart to update" swap it in; the
-# new process runs with "--updated" and removes the old one's zenthor-launcher.old.exe, and
-# launcher.log holds the update's lines in order. Every wait has a deadline and ends as soon as what it waits for is there.
+# (C:\Games\Call of Duty 4), on a display of its own, with a file host and a game server's
+# status replies on ports chosen at run time, all removed at the end. Every wait has a deadline
+# and ends as soon as what it waits for is there.
+#   --dpi         the display's DPI for Wine (96, 100 %, by default): the window keeps its size
+#                 in points, 920 x 720 points being 1380 x 1080 pixels at 144 DPI
+#   --screenshot  a picture of the settled Ready screen
+#   --idle-cpu    reports the processor time the launcher spends on the Ready screen over five
+#                 seconds (informative: Wine adds its own)
+#   --game        the given program becomes the game's iw3mp.exe (the tests' stand-in, which
+#                 records how it was started): DOWNLOAD & PLAY downloads what is missing and
+#                 starts it with the mod and the server's address, in the game folder
+#   --cod4x       no CoD4x client in the game folder, the given program named as its installer:
+#                 "Install CoD4x" downloads and starts it
+#   --self-update the file list offers a newer launcher whose download is a copy of this one,
+#                 installed in C:\Zenthor: "Update now", then "Restart to update" swap it in;
+#                 the new process runs with "--updated" and removes zenthor-launcher.old.exe,
+#                 and launcher.log holds the update's lines in order
 # docs/screenshot-ready-windows.png is made with
 #   bash tests/windows/launcher_window.sh build/windows/bin/zenthor-launcher.exe \
 #     /usr/lib/wine/wine64 --screenshot docs/screenshot-ready-windows.png
@@ -55,14 +61,16 @@ xvfb_pid=
 export WINEPREFIX=$work/prefix WINEDEBUG=-all
 wineserver=$(dirname "$loader")/wineserver
 cleanup() {
-  for child in $host_pid $status_pid $xvfb_pid; do
-    kill "$child" 2>/dev/null || true
-    wait "$child" 2>/dev/null || true
-  done
+  # Wine's processes first (a launcher started by the self-update is no child of this script),
+  # then the display and the servers.
   if [[ -x "$wineserver" && -d "$WINEPREFIX" ]]; then
     "$wineserver" -k 2>/dev/null || true
     "$wineserver" -w 2>/dev/null || true
   fi
+  for child in $host_pid $status_pid $xvfb_pid; do
+    kill "$child" 2>/dev/null || true
+    wait "$child" 2>/dev/null || true
+  done
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -228,8 +236,8 @@ bash -c '
   wait_until "grep -Eq \"^[0-9]+ check: [0-9]+ up to date\" \"$log_file\"" 60 ||
     fail "the check never ended"
   echo "launcher_window: $(grep -E "check:" "$log_file" | tail -n1)"
-  # The status of the game server came, and the Ready screen settled: the launcher presents no new frame
-  # when nothing changes, so two pictures in a row are the same.
+  # The status of the game server came, and the Ready screen settled: the launcher presents no
+  # new frame when nothing changes, so two pictures in a row are the same.
   wait_until "grep -q getstatus \"$work/status.log\"" 30 || fail "no status query came"
   picture() { import -window "$window" rgba:- 2>/dev/null | md5sum; }
   last=$(picture)
