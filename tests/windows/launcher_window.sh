@@ -108,7 +108,9 @@ fi
 [[ -n "$cod4x_installer" ]] || make_file "$game/cod4x_021.dll" 1000
 cp "$server/mods/zenthor/z_zenthor_sounds.iwd" "$game/mods/zenthor/"
 
-python3 -u -m http.server --bind 127.0.0.1 --directory "$server" 0 >"$work/host.out" \
+# Each file a server reports in is made before the first look at it.
+: >"$work/host.out"
+python3 -u -m http.server --bind 127.0.0.1 --directory "$server" 0 >>"$work/host.out" \
   2>"$work/host.log" &
 host_pid=$!
 port=
@@ -121,7 +123,9 @@ done
 
 # The game server's status replies (a live server whose players have Cyrillic and Greek names).
 repo=$(cd "$(dirname "$0")/../.." && pwd)
-python3 "$repo/scripts/status_responder.py" >"$work/status.port" 2>"$work/status.log" &
+: >"$work/status.port"
+: >"$work/status.log"
+python3 "$repo/scripts/status_responder.py" >>"$work/status.port" 2>>"$work/status.log" &
 status_pid=$!
 status_port=
 for _ in $(seq 100); do
@@ -192,7 +196,8 @@ export launcher loader screenshot idle_cpu log_file work expected_size dpi self_
 export stand_in status_port cod4x_installer data
 # A display of its own: Xvfb picks a free display number (-displayfd), so that runs side by side
 # never meet.
-Xvfb -displayfd 3 -screen 0 1920x1440x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+: >"$work/display"
+Xvfb -displayfd 3 -screen 0 1920x1440x24 -nolisten tcp 3>>"$work/display" 2>"$work/xvfb.log" &
 xvfb_pid=$!
 display=
 for _ in $(seq 100); do
@@ -315,7 +320,9 @@ bash -c '
       "($(( after * 1000 / $(getconf CLK_TCK) )) ms since its start)"
   fi
   if [[ -n "$stand_in" ]]; then
-    # DOWNLOAD & PLAY sits at (139, 610) in points.
+    # DOWNLOAD & PLAY sits at (139, 610) in points; the window shows the end of the check a frame
+    # after its log line, and takes the click once it does.
+    wait_until "sleep 0.5; settled" 30 || fail "the window never stopped changing"
     xdotool mousemove --window "$window" $((139 * dpi / 96)) $((610 * dpi / 96)) click 1
     wait_until "[[ -e \"$game/standin-record.txt\" ]]" 120 ||
       fail "DOWNLOAD & PLAY did not start the game"
