@@ -64,3 +64,52 @@ if(ZENTHOR_BUILD_TESTS)
   target_compile_definitions(zenthor_httplib INTERFACE _WIN32_WINNT=0x0A00)
   target_link_libraries(zenthor_httplib INTERFACE ws2_32 Threads::Threads)
 endif()
+
+# The window. The launcher's window on Windows is the same GLFW window as on Linux (GLFW and
+# ImGui built from Debian's source packages by scripts/setup.sh --windows), so that
+# app/core/glfw_window.cpp and every screen serve both systems unchanged. The targets carry the
+# names the Linux build takes from pkg-config and find_package: glfw, PkgConfig::IMGUI (with the
+# GLFW and OpenGL 3 back ends in it, as Debian's libimgui has them), PkgConfig::STB, OpenGL::GL.
+if(ZENTHOR_BUILD_GUI)
+  find_package(OpenGL REQUIRED)
+
+  set(ZENTHOR_WINDOWS_GLFW_PREFIX ${PROJECT_SOURCE_DIR}/build/deps/windows/glfw
+      CACHE PATH "The static GLFW for Windows that scripts/setup.sh --windows builds")
+  set(ZENTHOR_WINDOWS_IMGUI_DIR ${PROJECT_SOURCE_DIR}/build/deps/windows/imgui
+      CACHE PATH "ImGui's sources for Windows that scripts/setup.sh --windows unpacks")
+  foreach(needed IN ITEMS ${ZENTHOR_WINDOWS_GLFW_PREFIX}/lib/libglfw3.a
+                          ${ZENTHOR_WINDOWS_IMGUI_DIR}/include/imgui.h)
+    if(NOT EXISTS ${needed})
+      message(FATAL_ERROR "${needed} is missing: run scripts/setup.sh --windows")
+    endif()
+  endforeach()
+  add_library(glfw STATIC IMPORTED)
+  set_target_properties(glfw PROPERTIES
+    IMPORTED_LOCATION ${ZENTHOR_WINDOWS_GLFW_PREFIX}/lib/libglfw3.a
+    INTERFACE_LINK_LIBRARIES "gdi32;user32;shell32")
+  target_include_directories(glfw SYSTEM INTERFACE ${ZENTHOR_WINDOWS_GLFW_PREFIX}/include)
+
+  # stb: Debian's headers (libstb-dev) are the whole library; one file of ours compiles the parts
+  # the launcher and ImGui use, as Debian's libstb does on Linux.
+  if(NOT IS_DIRECTORY /usr/include/stb)
+    message(FATAL_ERROR "/usr/include/stb is missing: run scripts/setup.sh")
+  endif()
+  file(CREATE_LINK /usr/include/stb ${debian_headers}/stb SYMBOLIC)
+  add_library(zenthor_stb STATIC ${PROJECT_SOURCE_DIR}/cmake/windows/stb_implementation.c)
+  target_include_directories(zenthor_stb SYSTEM PUBLIC ${debian_headers}/stb)
+  add_library(PkgConfig::STB ALIAS zenthor_stb)
+
+  # ImGui built the way Debian builds its libimgui: stb's rectangle packer and TrueType
+  # rasteriser come from stb itself instead of ImGui's bundled copies.
+  set(IMGUI_BACKENDS_DIR ${ZENTHOR_WINDOWS_IMGUI_DIR}/include/backends)
+  file(GLOB imgui_sources CONFIGURE_DEPENDS ${ZENTHOR_WINDOWS_IMGUI_DIR}/src/*.cpp)
+  add_library(zenthor_imgui STATIC ${imgui_sources})
+  target_include_directories(zenthor_imgui SYSTEM PUBLIC ${ZENTHOR_WINDOWS_IMGUI_DIR}/include
+                                              PRIVATE ${IMGUI_BACKENDS_DIR} ${debian_headers})
+  target_compile_definitions(zenthor_imgui PRIVATE
+    IMGUI_DISABLE_STB_RECT_PACK_IMPLEMENTATION IMGUI_STB_RECT_PACK_FILENAME=<stb/stb_rect_pack.h>
+    IMGUI_DISABLE_STB_TRUETYPE_IMPLEMENTATION IMGUI_STB_TRUETYPE_FILENAME=<stb/stb_truetype.h>)
+  target_link_libraries(zenthor_imgui PUBLIC zenthor_stb glfw OpenGL::GL imm32)
+  set_target_properties(zenthor_imgui PROPERTIES UNITY_BUILD OFF)
+  add_library(PkgConfig::IMGUI ALIAS zenthor_imgui)
+endif()

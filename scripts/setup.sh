@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs every Debian package the build, the tests and the benchmarks need; with --packaging
 # also what scripts/package-linux.sh needs to make and check the Debian package, and with
-# --windows what the Windows cross-build and its tests under Wine need, and builds libcurl for
-# Windows from Debian's source package (once; build/deps/windows/ keeps it).
+# --windows what the Windows cross-build and its tests under Wine need, and builds libcurl and GLFW
+# for Windows from Debian's source packages and unpacks ImGui's (once; build/deps/windows/ keeps
+# them).
 # Safe to run again: it only calls apt-get when something is missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -63,11 +64,17 @@ fi
 
 ((windows)) || exit 0
 
-# Two libraries for Windows come from Debian's own source packages, into build/deps/windows:
+# Four libraries for Windows come from Debian's own source packages, into build/deps/windows:
 #   libcurl     cross-built as a static library on Schannel (the system's TLS, so no OpenSSL) with
 #               nothing optional in it
 #   cpp-httplib the tests' HTTP server as one header (Debian's binary package splits it into a
 #               Linux library)
+#   GLFW        cross-built as a static library with its own CMake: the launcher's window is the
+#               same GLFW window on both systems, so app/core/glfw_window.cpp and every screen
+#               serve Windows unchanged instead of a second window class on raw Win32
+#   ImGui       the core sources and the GLFW and OpenGL 3 back ends, the ones Debian's Linux
+#               library holds; the Windows build compiles them itself (cmake/windows_dependencies.cmake)
+# stb needs no source package: its Linux headers are the whole library (libstb-dev).
 # Each has a stamp naming the version taken and the recipe; while the recipe is the same, a later
 # setup does nothing (remove build/deps/windows to take a newer Debian version).
 deps=$PWD/build/deps/windows
@@ -75,6 +82,10 @@ curl_prefix=$deps/curl
 curl_recipe="schannel-static-1"
 httplib_prefix=$deps/cpp-httplib
 httplib_recipe="single-header-1"
+glfw_prefix=$deps/glfw
+glfw_recipe="static-1"
+imgui_prefix=$deps/imgui
+imgui_recipe="glfw-opengl3-sources-1"
 curl_configure=(
   --host=x86_64-w64-mingw32 --prefix="$curl_prefix"
   # Schannel alone (curl refuses --without-ssl beside it: choosing one TLS library is enough)
@@ -96,9 +107,13 @@ up_to_date() {  # up_to_date PREFIX RECIPE FILE
 }
 curl_done=0
 httplib_done=0
+glfw_done=0
+imgui_done=0
 up_to_date "$curl_prefix" "$curl_recipe" lib/libcurl.a && curl_done=1
 up_to_date "$httplib_prefix" "$httplib_recipe" include/httplib.h && httplib_done=1
-((curl_done && httplib_done)) && exit 0
+up_to_date "$glfw_prefix" "$glfw_recipe" lib/libglfw3.a && glfw_done=1
+up_to_date "$imgui_prefix" "$imgui_recipe" include/imgui.h && imgui_done=1
+((curl_done && httplib_done && glfw_done && imgui_done)) && exit 0
 
 log=$deps/build.log
 mkdir -p "$deps"
@@ -163,4 +178,39 @@ if ((!httplib_done)); then
   cp "$deps/src/cpp-httplib/httplib.h" "$httplib_prefix/include/httplib.h"
   printf 'cpp-httplib %s\nrecipe %s\n' "$version" "$httplib_recipe" >"$httplib_prefix/stamp"
   echo "setup: cpp-httplib $version's single header taken for the Windows tests"
+fi
+
+if ((!glfw_done)); then
+  started=$SECONDS
+  echo "setup: building GLFW for Windows from Debian's source package (once)"
+  fetch_source glfw3
+  rm -rf "$glfw_prefix" "$deps/src/glfw3-build"
+  (
+    cmake -S "$deps/src/glfw3" -B "$deps/src/glfw3-build" -G Ninja \
+      -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/toolchains/mingw-w64-x86_64.cmake" \
+      -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$glfw_prefix" -DBUILD_SHARED_LIBS=OFF \
+      -DGLFW_BUILD_EXAMPLES=OFF -DGLFW_BUILD_TESTS=OFF -DGLFW_BUILD_DOCS=OFF &&
+      cmake --build "$deps/src/glfw3-build" -j"$(nproc)" &&
+      cmake --install "$deps/src/glfw3-build"
+  ) >>"$log" 2>&1 || fail_with_log "building GLFW $version for Windows failed"
+  printf 'glfw3 %s\nrecipe %s\n' "$version" "$glfw_recipe" >"$glfw_prefix/stamp"
+  echo "setup: GLFW $version for Windows built in $((SECONDS - started)) s"
+fi
+
+if ((!imgui_done)); then
+  fetch_source imgui
+  rm -rf "$imgui_prefix"
+  mkdir -p "$imgui_prefix/include/backends" "$imgui_prefix/src"
+  source=$deps/src/imgui
+  cp "$source"/imconfig.h "$source"/imgui.h "$source"/imgui_internal.h "$source"/imstb_*.h \
+    "$imgui_prefix/include/"
+  cp "$source"/imgui.cpp "$source"/imgui_draw.cpp "$source"/imgui_tables.cpp \
+    "$source"/imgui_widgets.cpp "$imgui_prefix/src/"
+  for backend in glfw opengl3; do
+    cp "$source"/backends/imgui_impl_"$backend".* "$imgui_prefix/include/backends/"
+  done
+  cp "$source"/backends/imgui_impl_opengl3_loader.h "$imgui_prefix/include/backends/"
+  mv "$imgui_prefix"/include/backends/*.cpp "$imgui_prefix/src/"
+  printf 'imgui %s\nrecipe %s\n' "$version" "$imgui_recipe" >"$imgui_prefix/stamp"
+  echo "setup: ImGui $version's sources and its GLFW and OpenGL 3 back ends taken for Windows"
 fi

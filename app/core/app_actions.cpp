@@ -7,6 +7,7 @@
 #include "core/foundation/app_paths.hpp"
 #include "core/foundation/log.hpp"
 #include "core/foundation/unicode_text.hpp"
+#include "core/platform/path_text.hpp"
 #include "core/sync/strays.hpp"
 
 namespace zenthor {
@@ -99,7 +100,7 @@ void LauncherApp::save_and_recheck() {
 
   const std::string game_dir = std::string(trim_white_space(buffers.game_dir));
   settings.game_dir =
-      game_dir.empty() ? std::nullopt : std::optional<std::filesystem::path>(game_dir);
+      game_dir.empty() ? std::nullopt : std::optional(platform::path_from_utf8(game_dir));
   settings.manifest_url = std::string(trim_white_space(buffers.manifest_url));
   const std::string server_override = std::string(trim_white_space(buffers.server_override));
   settings.server_override =

@@ -7,20 +7,22 @@
 #include "core/foundation/unicode_text.hpp"
 #include "core/maintenance/backup_job.hpp"
 #include "core/maintenance/backup_validation.hpp"
+#include "core/platform/path_text.hpp"
 
 namespace zenthor {
 
 void LauncherApp::start_backup() {
   if (state_.backup.running() || !state_.settings.game_dir) return;
   const std::filesystem::path game = *state_.settings.game_dir;
-  const std::filesystem::path destination(std::string(trim_white_space(state_.buffers.backup_dir)));
+  const std::filesystem::path destination =
+      platform::path_from_utf8(trim_white_space(state_.buffers.backup_dir));
   if (auto valid = validate_backup(game, destination); !valid) {
     set_status(StatusColour::Error, "Backup not started: " + valid.error().to_string());
     return;
   }
-  state_.settings.backup_dir = destination.string();
+  state_.settings.backup_dir = platform::path_to_utf8(destination);
   (void)state_.settings.save();  // the backup runs even when the choice cannot be remembered
-  log_line("backup " + game.string() + " -> " + destination.string());
+  log_line("backup " + platform::path_to_utf8(game) + " -> " + platform::path_to_utf8(destination));
 
   auto [events_tx, events_rx] = make_channel<BackupEvent>();
   CancelFlag cancel;

@@ -9,6 +9,7 @@
 #include "core/foundation/unicode_text.hpp"
 #include "core/game/game_dir.hpp"
 #include "core/game/mod_base.hpp"
+#include "core/platform/path_text.hpp"
 
 namespace zenthor {
 
@@ -48,7 +49,7 @@ void LauncherApp::apply_settings(const SettingsAction& action) {
           },
           [&](const A::Detect&) {
             if (auto found = detect_game_dir()) {
-              state_.buffers.game_dir = found->string();
+              state_.buffers.game_dir = platform::path_to_utf8(*found);
               refresh_game_dir_check();
               set_status(StatusColour::Success, "Found the game folder");
             } else {
@@ -80,7 +81,7 @@ void LauncherApp::apply_settings(const SettingsAction& action) {
                          "The backup folder does not look like a complete game folder");
               return;
             }
-            state_.buffers.game_dir = finished->destination.string();
+            state_.buffers.game_dir = platform::path_to_utf8(finished->destination);
             refresh_game_dir_check();
             cancel_download_for_recheck();
             save_and_recheck();

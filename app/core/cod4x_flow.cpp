@@ -6,6 +6,7 @@
 #include "core/foundation/app_paths.hpp"
 #include "core/foundation/log.hpp"
 #include "core/game/cod4x_installer.hpp"
+#include "core/platform/path_text.hpp"
 #include "core/sync/download_run.hpp"
 
 namespace zenthor {
@@ -59,7 +60,7 @@ void LauncherApp::start_cod4x_install() {
     state_.cod4x_install.value = Cod4xInstallState::Failed{std::move(message)};
     return;
   }
-  log_line("downloading CoD4x installer to " + target->string());
+  log_line("downloading CoD4x installer to " + platform::path_to_utf8(*target));
   state_.cod4x_install.value =
       Cod4xInstallState::Downloading{std::move(events_rx), *target, cancel, 0};
 }
@@ -84,7 +85,7 @@ void LauncherApp::drain_cod4x() {
 }
 
 void LauncherApp::start_cod4x_installer(const std::filesystem::path& installer) {
-  log_line("CoD4x installer downloaded, starting " + installer.string());
+  log_line("CoD4x installer downloaded, starting " + platform::path_to_utf8(installer));
   auto process =
       run_installer(installer, state_.settings.game_dir.value_or(std::filesystem::path()));
   if (!process) {

@@ -4,15 +4,16 @@
 #include <imgui_impl_glfw.h>
 
 #include <array>
+#include <cfloat>
 #include <cstdint>
 #include <cstdio>
-#include <ctime>
 #include <string>
 #include <vector>
 
 #include <GLFW/glfw3.h>
 #include <imgui_impl_opengl3.h>
 
+#include "core/platform/cpu_time.hpp"
 #include "core/platform/desktop_open.hpp"
 #include "core/platform/environment.hpp"
 
@@ -53,6 +54,17 @@ std::uint64_t fingerprint(const ImDrawData& data, int width, int height) {
   return hash;
 }
 
+float usable_scale(float scale) { return scale > 0.0f ? scale : 1.0f; }
+
+// The smallest size in points, at `scale` pixels per point.
+void set_size_limits(GLFWwindow* handle, int min_width, int min_height, float scale) {
+  const auto pixels = [scale = usable_scale(scale)](int points) {
+    return static_cast<int>(static_cast<float>(points) * scale + 0.5f);
+  };
+  glfwSetWindowSizeLimits(handle, pixels(min_width), pixels(min_height), GLFW_DONT_CARE,
+                          GLFW_DONT_CARE);
+}
+
 std::string last_glfw_error() {
   const char* description = nullptr;
   glfwGetError(&description);
@@ -74,6 +86,8 @@ Result<std::unique_ptr<GlfwWindow>> GlfwWindow::open(const WindowOptions& option
   glfwWindowHintString(GLFW_X11_INSTANCE_NAME, options.title.c_str());
   // Shown only once its size limits and icon are set, so nobody ever sees it without them.
   glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
+  // GLFW opens the window at the given size times the display's scale.
+  glfwWindowHint(GLFW_SCALE_TO_MONITOR, options.scale_to_display ? GLFW_TRUE : GLFW_FALSE);
 
   GLFWwindow* handle =
       glfwCreateWindow(options.width, options.height, options.title.c_str(), nullptr, nullptr);
@@ -82,8 +96,10 @@ Result<std::unique_ptr<GlfwWindow>> GlfwWindow::open(const WindowOptions& option
     glfwTerminate();
     return fail(std::move(error));
   }
-  glfwSetWindowSizeLimits(handle, options.min_width, options.min_height, GLFW_DONT_CARE,
-                          GLFW_DONT_CARE);
+  float x_scale = 1.0f;
+  float y_scale = 1.0f;
+  if (options.scale_to_display) glfwGetWindowContentScale(handle, &x_scale, &y_scale);
+  set_size_limits(handle, options.min_width, options.min_height, x_scale);
   if (options.icon_size > 0 &&
       options.icon_rgba.size() == static_cast<std::size_t>(options.icon_size) *
                                       static_cast<std::size_t>(options.icon_size) * 4) {
@@ -105,7 +121,13 @@ Result<std::unique_ptr<GlfwWindow>> GlfwWindow::open(const WindowOptions& option
   ImGui_ImplGlfw_InitForOpenGL(handle, true);
   ImGui_ImplOpenGL3_Init("#version 330 core");
 
-  return std::unique_ptr<GlfwWindow>(new GlfwWindow(handle));
+  // Made last: ImGui's back end has installed its callbacks, which the window's own chain to.
+  std::unique_ptr<GlfwWindow> window(new GlfwWindow(handle));
+  window->scale_to_display_ = options.scale_to_display;
+  window->display_scale_ = usable_scale(x_scale);
+  window->min_width_ = options.min_width;
+  window->min_height_ = options.min_height;
+  return window;
 }
 
 GlfwWindow::GlfwWindow(GLFWwindow* handle)
@@ -124,6 +146,11 @@ GlfwWindow::GlfwWindow(GLFWwindow* handle)
         self->buttons_.record(button, action == GLFW_PRESS);
       }
     }
+  });
+  // Moved to a display of another scale (GLFW resizes the window itself).
+  glfwSetWindowContentScaleCallback(handle_, [](GLFWwindow* window, float x_scale, float) {
+    auto* self = static_cast<GlfwWindow*>(glfwGetWindowUserPointer(window));
+    if (self != nullptr && self->scale_to_display_) self->take_display_scale(x_scale);
   });
   glfwSetWindowRefreshCallback(handle_, [](GLFWwindow* window) {
     if (auto* self = static_cast<GlfwWindow*>(glfwGetWindowUserPointer(window))) {
@@ -171,11 +198,26 @@ void GlfwWindow::wait_for_next_frame() {
   glfwWaitEventsTimeout(std::chrono::duration<double>(*next_frame_ - now).count());
 }
 
+void GlfwWindow::take_display_scale(float scale) {
+  display_scale_ = usable_scale(scale);
+  set_size_limits(handle_, min_width_, min_height_, display_scale_);
+  must_present_ = true;
+}
+
 void GlfwWindow::draw_frame(const std::function<void()>& frame) {
   ImGui_ImplOpenGL3_NewFrame();
   ImGui_ImplGlfw_NewFrame();
-  // The back end read the buttons' state now; the queued transitions say it one step at a time.
   ImGuiIO& io = ImGui::GetIO();
+  // The back end gave the window's size and the cursor in pixels; ImGui lays out in points and
+  // draws them at display_scale_ pixels each.
+  if (display_scale_ != 1.0f && io.DisplayFramebufferScale.x == 1.0f) {
+    io.DisplaySize = ImVec2(io.DisplaySize.x / display_scale_, io.DisplaySize.y / display_scale_);
+    io.DisplayFramebufferScale = ImVec2(display_scale_, display_scale_);
+    if (io.MousePos.x != -FLT_MAX) {
+      io.MousePos = ImVec2(io.MousePos.x / display_scale_, io.MousePos.y / display_scale_);
+    }
+  }
+  // The back end read the buttons' state now; the queued transitions say it one step at a time.
   std::array<bool, ButtonFeed::kButtons> down{};
   const bool more_input = buttons_.feed(down);
   for (std::size_t i = 0; i < down.size(); ++i) io.MouseDown[i] = down[i];
@@ -202,11 +244,11 @@ void GlfwWindow::draw_frame(const std::function<void()>& frame) {
     report_first_frame_ = false;
     const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
     // The processor time of all threads too: on a busy machine it is the steadier figure.
-    const std::clock_t cpu = std::clock();
+    const std::chrono::milliseconds cpu = platform::process_cpu_time();
     std::fprintf(stderr, "first frame at %lld ns, CPU %lld ms\n",
                  static_cast<long long>(
                      std::chrono::duration_cast<std::chrono::nanoseconds>(since_epoch).count()),
-                 static_cast<long long>(cpu) * 1000 / CLOCKS_PER_SEC);
+                 static_cast<long long>(cpu.count()));
   }
 }
 

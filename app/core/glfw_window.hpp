@@ -31,6 +31,10 @@ struct WindowOptions {
   // returns becomes the context's (the caller keeps it alive for the window's lifetime). Lets
   // the caller rasterise the fonts while the window opens. Unset: ImGui's own empty atlas.
   std::function<ImFontAtlas*()> font_atlas;
+  // The window scales itself by its display's content scale: the sizes above are then in
+  // points, the window opens and keeps its limits at that many points, and ImGui draws in
+  // points onto the window's pixels. Off: screen coordinates are the window's units.
+  bool scale_to_display = false;
 };
 
 // The one native window: GLFW with an OpenGL 3.3 context and Dear ImGui on top. Frames are
@@ -64,6 +68,8 @@ class GlfwWindow final : public Window {
 
   void wait_for_next_frame();
   void draw_frame(const std::function<void()>& frame);
+  // Takes the display's content scale: the size limits follow it, and so do later frames.
+  void take_display_scale(float scale);
 
   GLFWwindow* handle_;
   ButtonFeed buttons_;
@@ -71,6 +77,10 @@ class GlfwWindow final : public Window {
   bool report_first_frame_ = false;
   std::uint64_t presented_ = 0;  // fingerprint of the picture on screen
   bool must_present_ = true;
+  bool scale_to_display_ = false;
+  float display_scale_ = 1.0f;  // pixels per point, when the window scales itself
+  int min_width_ = 0;           // in points
+  int min_height_ = 0;
 };
 
 }  // namespace zenthor

@@ -4,6 +4,7 @@
 #include "core/foundation/log.hpp"
 #include "core/foundation/version.hpp"
 #include "core/maintenance/launcher_version.hpp"
+#include "core/platform/path_text.hpp"
 #include "core/sync/download_run.hpp"
 
 namespace zenthor {
@@ -88,7 +89,7 @@ void LauncherApp::start_launcher_update_download() {
     update.value = LauncherUpdateState::Failed{std::move(message)};
     return;
   }
-  log_line("downloading launcher v" + block.version + " to " + target->string());
+  log_line("downloading launcher v" + block.version + " to " + platform::path_to_utf8(*target));
   update.value = LauncherUpdateState::Downloading{std::move(events_rx), *target, cancel, 0};
 }
 
@@ -110,7 +111,7 @@ void LauncherApp::drain_launcher_update() {
     return;
   }
   std::filesystem::path ready = downloading->target;  // the state changes below
-  log_line("launcher update ready at " + ready.string());
+  log_line("launcher update ready at " + platform::path_to_utf8(ready));
   state_.launcher_update.value = LauncherUpdateState::Ready{std::move(ready)};
 }
 

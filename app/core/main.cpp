@@ -22,6 +22,7 @@
 #include "core/foundation/log.hpp"
 #include "core/foundation/version.hpp"
 #include "core/maintenance/self_update.hpp"
+#include "core/platform/display_scale.hpp"
 #include "core/platform/system_fonts.hpp"
 
 namespace {
@@ -52,6 +53,7 @@ bool run_launcher() {
   options.min_height = 560;
   options.icon_size = 64;
   options.icon_rgba = assets::window_icon();
+  options.scale_to_display = platform::window_scales_itself();
   options.font_atlas = [&look, &atlas] {
     look.wait();
     return &atlas;

@@ -14,6 +14,7 @@
 #include "app/screens/theme.hpp"
 #include "app/screens/widgets.hpp"
 #include "core/foundation/formatting.hpp"
+#include "core/platform/path_text.hpp"
 #include "core/workflow/download_tally.hpp"
 
 namespace zenthor {
@@ -110,7 +111,7 @@ void draw_strays(const SyncPlan& plan, std::optional<UiAction>& action) {
   wrapped_text(std::to_string(plan.strays.size()) +
                    " file(s) in your mod folder are not on the server and would get you kicked:",
                palette::kWarning);
-  for (const auto& stray : plan.strays) wrapped_text(stray.filename().string());
+  for (const auto& stray : plan.strays) wrapped_text(platform::path_to_utf8(stray.filename()));
   weak_wrapped_text(
       "If you just added them to the server too, the list refreshes on its own. Otherwise move "
       "them into _not_on_server, inside the mod folder (nothing is deleted).");

@@ -11,6 +11,7 @@
 #include "app/screens/widgets.hpp"
 #include "core/foundation/app_paths.hpp"
 #include "core/foundation/formatting.hpp"
+#include "core/platform/path_text.hpp"
 
 namespace zenthor {
 
@@ -81,7 +82,7 @@ void draw_settings_maintenance(const LauncherApp& app, std::optional<UiAction>& 
   ImGui::SameLine();
   if (button("Open log folder")) record(action, {SettingsAction::OpenLogFolder{}});
   weak_wrapped_text("Verify re-reads every file instead of trusting the cached check.");
-  weak_wrapped_text("Log: " + AppPaths::log_file().string());
+  weak_wrapped_text("Log: " + platform::path_to_utf8(AppPaths::log_file()));
 }
 
 }  // namespace zenthor

@@ -14,6 +14,7 @@
 #include "app/screens/text.hpp"
 #include "app/screens/theme.hpp"
 #include "app/screens/widgets.hpp"
+#include "core/platform/path_text.hpp"
 
 namespace zenthor {
 
@@ -73,8 +74,9 @@ void draw_settings_game(const LauncherApp& app, std::optional<UiAction>& action)
       if (button("Get CoD4x")) record(action, {SettingsAction::GetCod4x{}});
     }
     // Said only when the typed folder itself cannot take the mod files, saved or not.
-    if (check.mod_base && *check.mod_base != std::filesystem::path(*check.checked)) {
-      weak_wrapped_text("Game folder is read-only, mod files go to " + check.mod_base->string());
+    if (check.mod_base && *check.mod_base != platform::path_from_utf8(*check.checked)) {
+      weak_wrapped_text("Game folder is read-only, mod files go to " +
+                        platform::path_to_utf8(*check.mod_base));
     }
   } else {
     wrapped_text("No iw3mp.exe and main\\ in that folder", palette::kError);

@@ -11,6 +11,7 @@
 #include "assets/font_display.hpp"
 #include "assets/font_inter.hpp"
 #include "assets/font_inter_bold.hpp"
+#include "core/platform/path_text.hpp"
 #include "core/platform/system_fonts.hpp"
 
 namespace zenthor {
@@ -38,7 +39,8 @@ void add_replacement_character(ImFontAtlas& atlas, float size) {
   config.OversampleH = 2;
   config.OversampleV = 1;
   std::snprintf(config.Name, sizeof config.Name, "replacement %.1f", static_cast<double>(size));
-  atlas.AddFontFromFileTTF(file->c_str(), size, &config, kReplacementRange);
+  // ImGui opens the file by its UTF-8 name on every system.
+  atlas.AddFontFromFileTTF(platform::path_to_utf8(*file).c_str(), size, &config, kReplacementRange);
 }
 
 ImFont* add_font(ImFontAtlas& atlas, std::span<const unsigned char> bytes, float size,

@@ -1,8 +1,10 @@
 // Build-time tool: draws the launcher's 64 x 64 window icon and writes it as raw RGBA bytes
 // (rows top to bottom, 16,384 bytes), or the same artwork at another size as a PNG for the
-// desktop's icon theme.
+// desktop's icon theme, or as a Windows icon file holding it at the sizes Windows shows (the
+// taskbar's and the file manager's icon of the program).
 //   zenthor_make_icon <output.rgba>
 //   zenthor_make_icon <output.png> <size>
+//   zenthor_make_icon <output.ico>
 //
 // The artwork: a rounded dark tile shading from ember brown to near black, an ember rim, and a
 // bold "Z" running from ember to amber with a soft glow behind it. Every pixel is sampled 4 x 4
@@ -121,7 +123,7 @@ std::vector<std::uint8_t> draw(int size) {
   return pixels;
 }
 
-bool write_rgba(const std::string& path, const std::vector<std::uint8_t>& pixels) {
+bool write_bytes(const std::string& path, const std::vector<std::uint8_t>& pixels) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(pixels.data()),
             static_cast<std::streamsize>(pixels.size()));
@@ -135,16 +137,69 @@ bool write_png(const std::string& path, int size, const std::vector<std::uint8_t
          std::rename(temporary.c_str(), path.c_str()) == 0;
 }
 
+void append_png(std::vector<std::uint8_t>& out, int size, const std::vector<std::uint8_t>& pixels) {
+  stbi_write_png_to_func(
+      [](void* context, void* data, int length) {
+        auto* bytes = static_cast<std::vector<std::uint8_t>*>(context);
+        const auto* first = static_cast<const std::uint8_t*>(data);
+        bytes->insert(bytes->end(), first, first + length);
+      },
+      &out, size, size, 4, pixels.data(), size * 4);
+}
+
+void put_le(std::vector<std::uint8_t>& out, std::uint32_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+}
+
+// An icon directory whose images are PNGs, which every Windows since Vista reads; each size is
+// drawn at that size rather than scaled, so the small ones stay sharp.
+bool write_ico(const std::string& path) {
+  constexpr std::array<int, 5> kIcoSizes = {16, 32, 48, 64, 256};
+  std::vector<std::vector<std::uint8_t>> images;
+  for (const int size : kIcoSizes) {
+    images.emplace_back();
+    append_png(images.back(), size, draw(size));
+    if (images.back().empty()) return false;
+  }
+  std::vector<std::uint8_t> file;
+  put_le(file, 0, 2);  // reserved
+  put_le(file, 1, 2);  // an icon, not a cursor
+  put_le(file, static_cast<std::uint32_t>(images.size()), 2);
+  std::uint32_t offset = static_cast<std::uint32_t>(6 + 16 * images.size());
+  for (std::size_t i = 0; i < images.size(); ++i) {
+    const int size = kIcoSizes[i];
+    file.push_back(static_cast<std::uint8_t>(size >= 256 ? 0 : size));  // 0 means 256
+    file.push_back(static_cast<std::uint8_t>(size >= 256 ? 0 : size));
+    file.push_back(0);   // no palette
+    file.push_back(0);   // reserved
+    put_le(file, 1, 2);  // colour planes
+    put_le(file, 32, 2);
+    put_le(file, static_cast<std::uint32_t>(images[i].size()), 4);
+    put_le(file, offset, 4);
+    offset += static_cast<std::uint32_t>(images[i].size());
+  }
+  for (const auto& image : images) file.insert(file.end(), image.begin(), image.end());
+  return write_bytes(path, file);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 2 && argc != 3) {
-    std::fprintf(stderr, "usage: zenthor_make_icon <output.rgba> | <output.png> <size>\n");
+    std::fprintf(stderr,
+                 "usage: zenthor_make_icon <output.rgba> | <output.png> <size> | <output.ico>\n");
     return 2;
   }
   const std::string output = argv[1];
+  if (argc == 2 && output.ends_with(".ico")) {
+    if (!write_ico(output)) {
+      std::fprintf(stderr, "zenthor_make_icon: cannot write %s\n", argv[1]);
+      return 1;
+    }
+    return 0;
+  }
   if (argc == 2) {
-    if (!write_rgba(output, draw(kSize))) {
+    if (!write_bytes(output, draw(kSize))) {
       std::fprintf(stderr, "zenthor_make_icon: cannot write %s\n", argv[1]);
       return 1;
     }

@@ -4,8 +4,8 @@
 //
 // On Linux: DejaVu Sans from Debian's fonts-dejavu-core, and for CJK and other scripts the
 // fonts of Debian's Noto, WenQuanYi and Droid packages, when installed. On Windows: Segoe UI
-// Symbol, and Microsoft YaHei, Malgun Gothic, Yu Gothic and Nirmala UI from the system's font
-// folder.
+// Symbol, and Microsoft YaHei, Yu Gothic, Malgun Gothic, Nirmala UI, Leelawadee UI and Segoe UI
+// from the system's font folder (%WINDIR%\Fonts).
 
 #include <filesystem>
 #include <optional>
