@@ -1,7 +1,9 @@
 #include "core/platform/program_arguments.hpp"
 
-#include <shellapi.h>
+// clang-format off
 #include <windows.h>
+#include <shellapi.h>
+// clang-format on
 
 #include "core/platform/windows/wide_text.hpp"
 
