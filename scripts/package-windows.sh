@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Builds dist/zenthor-{version}-win64.zip from the Windows release build (MinGW-w64): zenthor.exe,
-# linked statically so that it needs nothing beside it, and a short README.
+# Builds dist/zenthor-{version}-win64.zip from the Windows release build (MinGW-w64): the launcher
+# zenthor-launcher.exe, the command line zenthor.exe with its local web server zenthor-serve.exe
+# (each linked statically, so that nothing else is needed beside them), an example launcher.json
+# for distributors, and a short README.
 #
 #   scripts/package-windows.sh [-DZENTHOR_DEFAULT_MANIFEST_URL=https://.../manifest.json]
 #
@@ -27,17 +29,22 @@ if command -v ccache >/dev/null; then
 fi
 
 cmake --preset windows-release "${cmake_options[@]}" >/dev/null
-cmake --build --preset windows-release --target zenthor
+cmake --build --preset windows-release --target zenthor-launcher zenthor zenthor-serve
 
 version=$(sed -n 's/^project(zenthor_launcher VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 name="zenthor-${version}-win64"
 staging=build/windows-release/package/$name
 rm -rf "$staging"
 mkdir -p "$staging" dist
-cp build/windows-release/bin/zenthor.exe "$staging/"
-x86_64-w64-mingw32-strip "$staging/zenthor.exe"
-# Windows line ends, for Notepad.
-sed -e "s/@VERSION@/$version/" -e 's/$/\r/' packaging/windows/README.txt >"$staging/README.txt"
+for program in zenthor-launcher zenthor zenthor-serve; do
+  cp "build/windows-release/bin/$program.exe" "$staging/"
+  x86_64-w64-mingw32-strip "$staging/$program.exe"
+done
+# Windows line ends, for Notepad. The example is not called launcher.json: beside the launcher
+# that name is read, and would send players to the example's address.
+for text in README.txt launcher.example.json; do
+  sed -e "s/@VERSION@/$version/" -e 's/$/\r/' "packaging/windows/$text" >"$staging/$text"
+done
 
 archive=$PWD/dist/$name.zip
 rm -f "$archive"

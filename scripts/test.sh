@@ -1,18 +1,19 @@
 #!/usr/bin/env bash
 # Sets up the machine, then checks the formatting, builds and runs every test under
-# AddressSanitizer + UndefinedBehaviorSanitizer, the threaded tests under ThreadSanitizer, and the
-# fuzzers for a bounded time. Builds treat warnings as errors. Stops at the first failing stage.
+# AddressSanitizer + UndefinedBehaviorSanitizer, the threaded tests under ThreadSanitizer, the
+# fuzzers for a bounded time, and the Windows build's tests under Wine. Builds treat warnings as
+# errors. Stops at the first failing stage.
 #
 #   bash scripts/test.sh             all stages
 #   bash scripts/test.sh asan tsan   only the named stages (format, debug, asan, tsan, fuzz,
 #                                    windows); debug runs the whole suite without sanitizers,
-#                                    windows cross-builds the libraries ported to Windows so far
-#                                    and runs their tests under Wine (not a default stage yet)
+#                                    windows cross-builds everything for Windows with MinGW-w64
+#                                    and runs its tests, the window included, under Wine
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 stages=("$@")
-((${#stages[@]})) || stages=(format asan tsan fuzz)
+((${#stages[@]})) || stages=(format asan tsan fuzz windows)
 
 started=$SECONDS
 bash scripts/setup.sh
