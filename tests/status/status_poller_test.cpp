@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <optional>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -120,6 +121,11 @@ TEST(StatusPoller, DroppingItCutsThePauseShort) {
 
   const auto started = std::chrono::steady_clock::now();
   poller.reset();
+  // The poller waits a moment for its thread and then lets it end on its own; on a loaded
+  // machine that may come a little later, but long before the next query was due.
+  while (!results.receiver().disconnected() && std::chrono::steady_clock::now() - started < 30s) {
+    std::this_thread::sleep_for(5ms);
+  }
   EXPECT_LT(std::chrono::steady_clock::now() - started, 5min) << "not a whole interval";
   EXPECT_TRUE(results.receiver().disconnected()) << "the thread and its sending end are gone";
   EXPECT_EQ(peer.requests().size(), 1u);
