@@ -66,6 +66,10 @@ struct Sender {
   std::array<std::byte, 128> address{};
   int length = 0;
 };
+
+// `ip` (IPv4 or IPv6 text) at port 0 in the system's own address bytes; throws on bad text.
+// The same on both systems.
+Sender address_of(const std::string& ip);
 // One datagram into `buffer`; its size, negative on failure.
 std::ptrdiff_t receive_datagram(Socket socket, char* buffer, std::size_t size, Sender& from);
 void send_datagram(Socket socket, std::string_view bytes, const Sender& to);

@@ -126,26 +126,12 @@ bool send_all(Socket socket, std::string_view bytes) {
 }
 
 Socket bind_udp(const std::string& ip) {
-  sockaddr_storage storage{};
-  socklen_t length = 0;
-  if (ip.find(':') != std::string::npos) {
-    auto& in6 = reinterpret_cast<sockaddr_in6&>(storage);
-    in6.sin6_family = AF_INET6;
-    if (::inet_pton(AF_INET6, ip.c_str(), &in6.sin6_addr) != 1) {
-      throw std::runtime_error("bad address " + ip);
-    }
-    length = sizeof in6;
-  } else {
-    auto& in4 = reinterpret_cast<sockaddr_in&>(storage);
-    in4.sin_family = AF_INET;
-    if (::inet_pton(AF_INET, ip.c_str(), &in4.sin_addr) != 1) {
-      throw std::runtime_error("bad address " + ip);
-    }
-    length = sizeof in4;
-  }
-  const int fd = ::socket(storage.ss_family, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  const Sender address = address_of(ip);
+  const auto* bound = reinterpret_cast<const sockaddr*>(address.address.data());
+  const int family = bound->sa_family;
+  const int fd = ::socket(family, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   if (fd < 0) fail_with_errno("socket");
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&storage), length) != 0) {
+  if (::bind(fd, bound, static_cast<socklen_t>(address.length)) != 0) {
     ::close(fd);
     fail_with_errno("bind " + ip);
   }
