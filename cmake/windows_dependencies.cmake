@@ -51,19 +51,19 @@ if(ZENTHOR_BUILD_TESTS)
   set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
   add_subdirectory(${googletest_sources} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
   # GoogleTest's own build names its targets GTest::gtest, GTest::gmock, GTest::gtest_main.
-
-  # The test servers' cpp-httplib, as the one header Debian's source package holds (its binary
-  # package is a Linux library); plain HTTP on Winsock. HTTPS test servers get their TLS on the
-  # Linux side (tests/support/tls_front.hpp).
-  set(httplib_include ${PROJECT_SOURCE_DIR}/build/deps/windows/cpp-httplib/include)
-  if(NOT EXISTS ${httplib_include}/httplib.h)
-    message(FATAL_ERROR "${httplib_include}/httplib.h is missing: run scripts/setup.sh --windows")
-  endif()
-  add_library(zenthor_httplib INTERFACE)
-  target_include_directories(zenthor_httplib SYSTEM INTERFACE ${httplib_include})
-  target_compile_definitions(zenthor_httplib INTERFACE _WIN32_WINNT=0x0A00)
-  target_link_libraries(zenthor_httplib INTERFACE ws2_32 Threads::Threads)
 endif()
+
+# cpp-httplib for zenthor-serve and the test servers, as the one header Debian's source package
+# holds (its binary package is a Linux library); plain HTTP on Winsock. HTTPS test servers get
+# their TLS on the Linux side (tests/support/tls_front.hpp).
+set(httplib_include ${PROJECT_SOURCE_DIR}/build/deps/windows/cpp-httplib/include)
+if(NOT EXISTS ${httplib_include}/httplib.h)
+  message(FATAL_ERROR "${httplib_include}/httplib.h is missing: run scripts/setup.sh --windows")
+endif()
+add_library(zenthor_httplib INTERFACE)
+target_include_directories(zenthor_httplib SYSTEM INTERFACE ${httplib_include})
+target_compile_definitions(zenthor_httplib INTERFACE _WIN32_WINNT=0x0A00)
+target_link_libraries(zenthor_httplib INTERFACE ws2_32 Threads::Threads)
 
 # The window. The launcher's window on Windows is the same GLFW window as on Linux (GLFW and
 # ImGui built from Debian's source packages by scripts/setup.sh --windows), so that
