@@ -3,6 +3,7 @@
 #include <chrono>
 #include <expected>
 #include <future>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -15,6 +16,8 @@ namespace zenthor {
 // One poll's outcome as the GUI thread receives it: the status, or the error's whole chain as
 // text.
 using PollResult = std::expected<ServerStatus, std::string>;
+
+struct StatusPollerPause;
 
 struct PollTiming {
   std::chrono::milliseconds interval{10'000};  // pause between the end of one query and the next
@@ -37,6 +40,7 @@ class StatusPoller {
   bool wait_for_end(std::chrono::milliseconds limit) const;
 
  private:
+  std::shared_ptr<StatusPollerPause> pause_;  // shared with the thread, which may outlive this
   std::future<void> ended_;
   std::jthread thread_;
 };
