@@ -10,6 +10,7 @@ find_package(Threads REQUIRED)
 find_package(CURL REQUIRED)
 find_package(OpenSSL REQUIRED)
 find_package(nlohmann_json 3.11 REQUIRED)
+find_package(simdjson 3 CONFIG REQUIRED)
 find_package(fmt REQUIRED)
 # The shipped programs carry fmt compiled in (header-only): with the C++ runtime linked in, a short
 # `zenthor` command loads nothing but the C library. The sanitizer builds, which compile every

@@ -65,6 +65,20 @@ target_include_directories(zenthor_httplib SYSTEM INTERFACE ${httplib_include})
 target_compile_definitions(zenthor_httplib INTERFACE _WIN32_WINNT=0x0A00)
 target_link_libraries(zenthor_httplib INTERFACE ws2_32 Threads::Threads)
 
+# simdjson, the fast JSON reader, as the one source and header Debian's source package holds
+# (its binary package is a Linux library), compiled here as Debian compiles it: with its run-time
+# choice between the processor's instruction sets.
+set(ZENTHOR_WINDOWS_SIMDJSON_DIR ${PROJECT_SOURCE_DIR}/build/deps/windows/simdjson
+    CACHE PATH "simdjson's single source for Windows that scripts/setup.sh --windows unpacks")
+if(NOT EXISTS ${ZENTHOR_WINDOWS_SIMDJSON_DIR}/src/simdjson.cpp)
+  message(FATAL_ERROR "${ZENTHOR_WINDOWS_SIMDJSON_DIR}/src/simdjson.cpp is missing: run "
+                      "scripts/setup.sh --windows")
+endif()
+add_library(zenthor_simdjson STATIC ${ZENTHOR_WINDOWS_SIMDJSON_DIR}/src/simdjson.cpp)
+target_include_directories(zenthor_simdjson SYSTEM PUBLIC ${ZENTHOR_WINDOWS_SIMDJSON_DIR}/include)
+set_target_properties(zenthor_simdjson PROPERTIES UNITY_BUILD OFF)
+add_library(simdjson::simdjson ALIAS zenthor_simdjson)
+
 # The window. The launcher's window on Windows is the same GLFW window as on Linux (GLFW and
 # ImGui built from Debian's source packages by scripts/setup.sh --windows), so that
 # app/core/glfw_window.cpp and every screen serve both systems unchanged. The targets carry the

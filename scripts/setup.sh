@@ -14,7 +14,7 @@ packages=(
   # build
   build-essential cmake ninja-build pkg-config git clang-format-14
   # libraries
-  libcurl4-openssl-dev libssl-dev nlohmann-json3-dev libfmt-dev libcli11-dev
+  libcurl4-openssl-dev libssl-dev nlohmann-json3-dev libsimdjson-dev libfmt-dev libcli11-dev
   libimgui-dev libglfw3-dev libgl-dev libstb-dev fonts-inter fonts-play ca-certificates
   # tests and fuzzing
   libgtest-dev libgmock-dev libcpp-httplib-dev clang libclang-rt-14-dev clang-16 libclang-rt-16-dev
@@ -64,11 +64,13 @@ fi
 
 ((windows)) || exit 0
 
-# Four libraries for Windows come from Debian's own source packages, into build/deps/windows:
+# Five libraries for Windows come from Debian's own source packages, into build/deps/windows:
 #   libcurl     cross-built as a static library on Schannel (the system's TLS, so no OpenSSL) with
 #               nothing optional in it
 #   cpp-httplib the tests' HTTP server as one header (Debian's binary package splits it into a
 #               Linux library)
+#   simdjson    the fast JSON reader as its one source and header (cmake/windows_dependencies.cmake
+#               compiles it; Debian's binary package is a Linux library)
 #   GLFW        cross-built as a static library with its own CMake: the launcher's window is the
 #               same GLFW window on both systems, so app/core/glfw_window.cpp and every screen
 #               serve Windows unchanged instead of a second window class on raw Win32
@@ -82,6 +84,8 @@ curl_prefix=$deps/curl
 curl_recipe="schannel-static-1"
 httplib_prefix=$deps/cpp-httplib
 httplib_recipe="single-header-1"
+simdjson_prefix=$deps/simdjson
+simdjson_recipe="single-source-1"
 glfw_prefix=$deps/glfw
 glfw_recipe="static-1"
 imgui_prefix=$deps/imgui
@@ -107,13 +111,15 @@ up_to_date() {  # up_to_date PREFIX RECIPE FILE
 }
 curl_done=0
 httplib_done=0
+simdjson_done=0
 glfw_done=0
 imgui_done=0
 up_to_date "$curl_prefix" "$curl_recipe" lib/libcurl.a && curl_done=1
 up_to_date "$httplib_prefix" "$httplib_recipe" include/httplib.h && httplib_done=1
+up_to_date "$simdjson_prefix" "$simdjson_recipe" src/simdjson.cpp && simdjson_done=1
 up_to_date "$glfw_prefix" "$glfw_recipe" lib/libglfw3.a && glfw_done=1
 up_to_date "$imgui_prefix" "$imgui_recipe" include/imgui.h && imgui_done=1
-((curl_done && httplib_done && glfw_done && imgui_done)) && exit 0
+((curl_done && httplib_done && simdjson_done && glfw_done && imgui_done)) && exit 0
 
 log=$deps/build.log
 mkdir -p "$deps"
@@ -178,6 +184,16 @@ if ((!httplib_done)); then
   cp "$deps/src/cpp-httplib/httplib.h" "$httplib_prefix/include/httplib.h"
   printf 'cpp-httplib %s\nrecipe %s\n' "$version" "$httplib_recipe" >"$httplib_prefix/stamp"
   echo "setup: cpp-httplib $version's single header taken for the Windows tests"
+fi
+
+if ((!simdjson_done)); then
+  fetch_source simdjson
+  rm -rf "$simdjson_prefix"
+  mkdir -p "$simdjson_prefix/include" "$simdjson_prefix/src"
+  cp "$deps/src/simdjson/singleheader/simdjson.h" "$simdjson_prefix/include/"
+  cp "$deps/src/simdjson/singleheader/simdjson.cpp" "$simdjson_prefix/src/"
+  printf 'simdjson %s\nrecipe %s\n' "$version" "$simdjson_recipe" >"$simdjson_prefix/stamp"
+  echo "setup: simdjson $version's single source taken for Windows"
 fi
 
 if ((!glfw_done)); then

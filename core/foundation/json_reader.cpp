@@ -1,5 +1,6 @@
-// The reader drives nlohmann's SAX parser: numbers arrive with their exact text (no detour through
-// double), keys are seen one by one, and nesting is bounded without recursion of our own.
+// The exact reader drives nlohmann's SAX parser: numbers arrive with their exact text (no detour
+// through double), keys are seen one by one, nesting is bounded without recursion of our own, and
+// every error says where it happened.
 
 #include "core/foundation/json_reader.hpp"
 
@@ -7,19 +8,15 @@
 #include <cstring>
 #include <exception>
 #include <iterator>
-#include <unordered_set>
-#include <utility>
-#include <vector>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "core/foundation/json_events.hpp"
+
 namespace zenthor::json {
 
 namespace {
-
-// Objects with more keys than this look repeated keys up in a hash set instead of a scan.
-constexpr std::size_t kKeysScanned = 16;
 
 // An iterator over the input that remembers how far the parser got, for error positions.
 class TrackingIterator {
@@ -50,122 +47,49 @@ class TrackingIterator {
   const char** furthest_;
 };
 
-// "{what} at line L column C" for the character just before `end`.
-std::string message_at(std::string_view what, std::string_view text, const char* end) {
-  std::size_t line = 1;
-  const char* line_start = text.data();
-  for (const char* p = text.data(); p < end; ++p) {
-    if (*p == '\n') {
-      ++line;
-      line_start = p + 1;
-    }
-  }
-  return fmt::format("{} at line {} column {}", what, line, end - line_start);
-}
-
-class Driver final : public nlohmann::json_sax<nlohmann::json> {
+// nlohmann's SAX events, handed on to the shared driver with each number in our own form.
+class Sax final : public nlohmann::json_sax<nlohmann::json> {
  public:
-  Driver(std::string_view text, ValueSink& root) : text_(text), root_(&root) {}
+  explicit Sax(detail::EventDriver& driver) : driver_(driver) {}
 
-  const char* cursor = nullptr;  // how far the parser has read
-  const std::string& message() const { return message_; }
-
-  bool null() override {
-    if (skip_depth_ > 0) return true;
-    ValueSink* sink = next_sink();
-    return sink == nullptr || check(sink->null());
-  }
-
-  bool boolean(bool value) override {
-    if (skip_depth_ > 0) return true;
-    ValueSink* sink = next_sink();
-    return sink == nullptr || check(sink->boolean(value));
-  }
+  bool null() override { return driver_.null(); }
+  bool boolean(bool value) override { return driver_.boolean(value); }
 
   // Only numbers written with a minus sign arrive here.
   bool number_integer(number_integer_t value) override {
     char digits[24];
     const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    return number({.form = Number::Form::Negative,
-                   .text = std::string_view(digits, end),
-                   .value = std::nullopt});
+    return driver_.number({.form = Number::Form::Negative,
+                           .text = std::string_view(digits, end),
+                           .value = std::nullopt});
   }
 
   bool number_unsigned(number_unsigned_t value) override {
     char digits[24];
     const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    return number({.form = Number::Form::Whole,
-                   .text = std::string_view(digits, end),
-                   .value = UInt128{value}});
+    return driver_.number({.form = Number::Form::Whole,
+                           .text = std::string_view(digits, end),
+                           .value = UInt128{value}});
   }
 
   // Fractions, exponents, and whole numbers too large for 64 bits, with their exact text.
   bool number_float(number_float_t, const string_t& raw) override {
     if (raw.find_first_of(".eE") != std::string::npos) {
-      return number({.form = Number::Form::Fraction, .text = raw, .value = std::nullopt});
+      return driver_.number({.form = Number::Form::Fraction, .text = raw, .value = std::nullopt});
     }
     if (raw.starts_with('-')) {
-      return number({.form = Number::Form::Negative, .text = raw, .value = std::nullopt});
+      return driver_.number({.form = Number::Form::Negative, .text = raw, .value = std::nullopt});
     }
-    return number({.form = Number::Form::Whole, .text = raw, .value = whole_number(raw)});
+    return driver_.number({.form = Number::Form::Whole, .text = raw, .value = whole_number(raw)});
   }
 
-  bool string(string_t& value) override {
-    if (skip_depth_ > 0) return true;
-    ValueSink* sink = next_sink();
-    return sink == nullptr || check(sink->string(value));
-  }
-
-  bool binary(binary_t&) override { return fail("binary values are not JSON"); }
-
-  bool start_object(std::size_t) override {
-    if (!enter()) return false;
-    ValueSink* sink = nullptr;
-    if (skip_open(sink)) return true;
-    auto object = sink->object();
-    if (!object) return fail(object.error().cause());
-    frames_.emplace_back(std::move(*object), nullptr, keys_.size());
-    return true;
-  }
-
-  bool key(string_t& name) override {
-    if (skip_depth_ > 0) return true;
-    Frame& frame = frames_.back();
-    if (!frame.object->refuses_repeated_keys() && !first_time(frame, name)) {
-      return fail(repeated_key_error(name).cause());
-    }
-    auto sink = frame.object->member(name);
-    if (!sink) return fail(sink.error().cause());
-    frame.pending = *sink;
-    return true;
-  }
-
-  bool end_object() override {
-    --depth_;
-    if (skip_close()) return true;
-    Frame& frame = frames_.back();
-    if (!check(frame.object->finish())) return false;
-    keys_.resize(frame.first_key);
-    frames_.pop_back();
-    return true;
-  }
-
-  bool start_array(std::size_t) override {
-    if (!enter()) return false;
-    ValueSink* sink = nullptr;
-    if (skip_open(sink)) return true;
-    auto array = sink->array();
-    if (!array) return fail(array.error().cause());
-    frames_.emplace_back(nullptr, std::move(*array), keys_.size());
-    return true;
-  }
-
-  bool end_array() override {
-    --depth_;
-    if (skip_close()) return true;
-    frames_.pop_back();
-    return true;
-  }
+  bool string(string_t& value) override { return driver_.string(value); }
+  bool binary(binary_t&) override { return driver_.fail("binary values are not JSON"); }
+  bool start_object(std::size_t) override { return driver_.start_object(); }
+  bool key(string_t& name) override { return driver_.key(name); }
+  bool end_object() override { return driver_.end_object(); }
+  bool start_array(std::size_t) override { return driver_.start_array(); }
+  bool end_array() override { return driver_.end_array(); }
 
   bool parse_error(std::size_t, const std::string&,
                    const nlohmann::detail::exception& ex) override {
@@ -174,96 +98,11 @@ class Driver final : public nlohmann::json_sax<nlohmann::json> {
     if (const std::size_t close = what.find("] "); what.starts_with("[") && close != what.npos) {
       what.remove_prefix(close + 2);
     }
-    message_ = std::string(what);
-    return false;
+    return driver_.fail_with(std::string(what));
   }
 
  private:
-  struct Frame {
-    Frame(std::unique_ptr<ObjectSink> object_sink, std::unique_ptr<ArraySink> array_sink,
-          std::size_t first_key_index)
-        : object(std::move(object_sink)),
-          array(std::move(array_sink)),
-          first_key(first_key_index) {}
-
-    std::unique_ptr<ObjectSink> object;  // one of these two
-    std::unique_ptr<ArraySink> array;
-    std::size_t first_key = 0;  // this object's keys in keys_, while there are few
-    std::unique_ptr<std::unordered_set<std::string>> many_keys;
-    ValueSink* pending = nullptr;  // where the value after the last key goes; nullptr skips it
-  };
-
-  bool number(const Number& value) {
-    if (skip_depth_ > 0) return true;
-    ValueSink* sink = next_sink();
-    return sink == nullptr || check(sink->number(value));
-  }
-
-  // Our own errors carry the position the parser had reached.
-  bool fail(std::string_view what) {
-    message_ = message_at(what, text_, cursor);
-    return false;
-  }
-
-  bool check(const Status& status) { return status ? true : fail(status.error().cause()); }
-
-  // Counts one more open container against the depth limit.
-  bool enter() {
-    if (++depth_ > kMaxDepth) return fail("recursion limit exceeded");
-    return true;
-  }
-
-  // Counts a container opening inside a skipped value, or starts skipping one that opens
-  // where nothing reads it; false when the container is to be read. `sink` is where it goes.
-  bool skip_open(ValueSink*& sink) {
-    if (skip_depth_ > 0) {
-      ++skip_depth_;
-      return true;
-    }
-    sink = next_sink();
-    if (sink == nullptr) skip_depth_ = 1;
-    return sink == nullptr;
-  }
-
-  // Counts a container closing inside a skipped value; false when the container was read.
-  bool skip_close() {
-    if (skip_depth_ == 0) return false;
-    --skip_depth_;  // back to 0 with the skipped value's own closing bracket
-    return true;
-  }
-
-  // Where the value now arriving goes; nullptr when it is to be skipped.
-  ValueSink* next_sink() {
-    if (frames_.empty()) return root_;
-    Frame& frame = frames_.back();
-    if (frame.array) return &frame.array->element();
-    return std::exchange(frame.pending, nullptr);
-  }
-
-  // Records `key` for the open object; false when it was there already.
-  bool first_time(Frame& frame, const std::string& key) {
-    if (frame.many_keys) return frame.many_keys->insert(key).second;
-    for (std::size_t i = frame.first_key; i < keys_.size(); ++i) {
-      if (keys_[i] == key) return false;
-    }
-    if (keys_.size() - frame.first_key < kKeysScanned) {
-      keys_.push_back(key);
-      return true;
-    }
-    frame.many_keys = std::make_unique<std::unordered_set<std::string>>(
-        std::make_move_iterator(keys_.begin() + static_cast<std::ptrdiff_t>(frame.first_key)),
-        std::make_move_iterator(keys_.end()));
-    keys_.resize(frame.first_key);
-    return frame.many_keys->insert(key).second;
-  }
-
-  std::string_view text_;
-  ValueSink* root_;
-  std::vector<Frame> frames_;
-  std::vector<std::string> keys_;  // keys of the open objects, outermost first
-  std::size_t depth_ = 0;
-  std::size_t skip_depth_ = 0;  // open containers inside a skipped value
-  std::string message_;
+  detail::EventDriver& driver_;
 };
 
 std::string describe(const Number& number) {
@@ -299,15 +138,16 @@ Error ValueSink::wrong_type(std::string_view found) const {
 Status read(std::string_view bytes, ValueSink& root) {
   // The parser would skip a byte order mark; JSON text has none.
   if (bytes.starts_with("\xEF\xBB\xBF")) {
-    return fail(message_at("unexpected byte order mark", bytes, bytes.data() + 1));
+    return fail(detail::message_at("unexpected byte order mark", bytes, bytes.data() + 1));
   }
-  Driver driver(bytes, root);
+  detail::EventDriver driver(bytes, root);
   driver.cursor = bytes.data();
+  Sax sax(driver);
   const TrackingIterator first(bytes.data(), &driver.cursor);
   const TrackingIterator last(bytes.data() + bytes.size(), &driver.cursor);
   bool ok = false;
   try {
-    ok = nlohmann::json::sax_parse(first, last, &driver);
+    ok = nlohmann::json::sax_parse(first, last, &sax);
   } catch (const std::exception& e) {
     return fail(e.what());
   }
@@ -315,7 +155,8 @@ Status read(std::string_view bytes, ValueSink& root) {
   // The parser takes a NUL byte for the end of the input. No NUL can be part of a value that
   // parsed, so one here lies after the value.
   if (const void* nul = std::memchr(bytes.data(), '\0', bytes.size()); nul != nullptr) {
-    return fail(message_at("trailing characters", bytes, static_cast<const char*>(nul) + 1));
+    return fail(
+        detail::message_at("trailing characters", bytes, static_cast<const char*>(nul) + 1));
   }
   return {};
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-// The one strict JSON reader of the program's files. It walks the text once and hands each value
+// The one strict JSON reader of the program's files. It walks the text and hands each value
 // to a sink that knows where the value goes; the sinks for records, lists and maps are built from
 // field rows in json_schema.hpp. The rules are the same for every file:
 //   - exactly one value, white space around it, nothing else after it (a NUL byte included);
@@ -91,8 +91,13 @@ class ArraySink {
   virtual ValueSink& element() = 0;
 };
 
-// Reads `bytes` as one JSON value into `root`.
+// Reads `bytes` as one JSON value into `root` (the exact reader: every error says where).
 Status read(std::string_view bytes, ValueSink& root);
+
+// The same reading, several times faster on large files, for texts that read without any error:
+// true when all of `bytes` was read into `root`. False says nothing about why, and `root` may then
+// hold part of the text: the caller reads again with read() into a fresh value for the message.
+bool read_fast(std::string_view bytes, ValueSink& root);
 
 // Takes a whole number of at most `max` for a field named `expected` ("u64"): a sign, a fraction
 // or a value past `max` is refused.

@@ -433,9 +433,16 @@ struct Value<T> {
 
 // ---- Entry points ----
 
-// Reads `bytes` into `value`; members the text does not set keep what they held.
+// Reads `bytes` into `value`; members the text does not set keep what they held. The fast reader
+// takes nearly every file; a text it does not take whole is read again by the exact reader, from
+// the value as it was, so that both the values and the messages are the exact reader's.
 template <Json T>
 Status read_into(std::string_view bytes, T& value) {
+  T fast = value;
+  if (Sink<T> sink(&fast); read_fast(bytes, sink)) {
+    value = std::move(fast);
+    return {};
+  }
   Sink<T> sink(&value);
   return read(bytes, sink);
 }

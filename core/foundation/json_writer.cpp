@@ -8,6 +8,12 @@ namespace zenthor::json {
 
 namespace {
 
+// A byte a JSON text holds as it is: printable ASCII but the quote and the backslash.
+bool is_plain(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return byte >= 0x20 && byte < 0x80 && c != '"' && c != '\\';
+}
+
 void append_ascii_escaped(std::string& out, std::string_view text) {
   static constexpr char kHex[] = "0123456789abcdef";
   for (char c : text) {
@@ -107,6 +113,13 @@ void Writer::newline() {
 }
 
 void Writer::append_string(std::string_view text) {
+  // Most texts (paths, digests, names) need no escape at all and go in whole.
+  if (std::ranges::all_of(text, is_plain)) {
+    out_ += '"';
+    out_ += text;
+    out_ += '"';
+    return;
+  }
   const bool ascii =
       std::ranges::all_of(text, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
   if (ascii) {

@@ -36,6 +36,13 @@ Status inspect(const fs::path& path) {
 }  // namespace
 
 fs::path join_relative(const fs::path& base, std::string_view relative) {
+  // Without empty pieces the whole text is one append: a check joins every listed path, and
+  // each piece appended on its own costs a parse of the path built so far.
+  if (!relative.empty() && !relative.starts_with('/') && !relative.ends_with('/') &&
+      relative.find("//") == std::string_view::npos) {
+    fs::path tail = platform::path_from_utf8(relative);
+    return base / tail.make_preferred();
+  }
   fs::path path = base;
   for_each_piece(relative,
                  [&](std::string_view piece) { path /= platform::path_from_utf8(piece); });

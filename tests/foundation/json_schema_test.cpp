@@ -173,6 +173,57 @@ TEST(JsonReadRules, ValuesLandInTheirMembersExactly) {
   EXPECT_FALSE(none->main);
 }
 
+// The fast reader reads a text alone; the exact reader must then read it to the same value.
+// Where they could differ (a negative zero, a fraction, a number past 64 bits) the fast one
+// declines and the exact one decides.
+TEST(JsonReadRules, TheFastReaderTakesOnlyWhatTheExactOneReadsAlike) {
+  struct Case {
+    const char* name;
+    std::string text;
+    bool fast;  // whether the fast reader takes it alone
+  };
+  const Case cases[] = {
+      {"a whole file", R"({"count": 18446744073709551615, "stamp": 9223372036854775808,
+        "small": 0, "main": null, "x": [true, false, null, -5, "\u00e9\ud83c\udfae", {}],
+        "parts": [{"label": "a\"\/\n"}, {"label": "", "spare": true}],
+        "named": {"k": {"label": "v"}, "": {"label": "\u0000"}}})",
+       true},
+      {"negative zero where a whole number goes", R"({"count": -0})", false},
+      {"negative zero in a skipped array", R"({"count": 1, "x": [-0]})", false},
+      {"a -0 in a text only looks like one", R"({"count": 1, "x": "a-0 b"})", false},
+      {"-0 before a digit in a text", R"({"count": 1, "x": "mp-01"})", true},
+      {"a fraction", R"({"count": 1, "x": 0.5})", false},
+      {"an exponent", R"({"count": 1e3})", false},
+      {"past 64 bits", R"({"count": 1, "stamp": 18446744073709551616})", false},
+      {"duplicate key", R"({"count": 1, "count": 2})", false},
+      {"missing required key", R"({"small": 1})", false},
+      {"wrong type", R"({"count": "1"})", false},
+      {"depth past the limit", nested_under_unknown_key(json::kMaxDepth + 1), false},
+      {"depth at the limit", nested_under_unknown_key(json::kMaxDepth), true},
+      {"byte order mark", "\xEF\xBB\xBF{\"count\": 1}", false},
+      {"NUL after the value", std::string("{\"count\": 1}\0", 13), false},
+      {"raw tab in a text", "{\"count\": 1, \"x\": \"a\tb\"}", false},
+      {"lone surrogate", R"({"count": 1, "x": "\ud800"})", false},
+      {"overlong UTF-8", "{\"count\": 1, \"x\": \"\xC0\xAF\"}", false},
+      {"text after the value", R"({"count": 1} 1)", false},
+      {"empty", "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Sample fast;
+    json::Sink<Sample> fast_sink(&fast);
+    const bool taken = json::read_fast(c.text, fast_sink);
+    EXPECT_EQ(taken, c.fast);
+    Sample exact;
+    json::Sink<Sample> exact_sink(&exact);
+    const Status read = json::read(c.text, exact_sink);
+    if (taken) {
+      ASSERT_TRUE(read) << read.error().to_string();
+      EXPECT_EQ(fast, exact);
+    }
+  }
+}
+
 TEST(JsonWriter, BothLayoutsAndWhatIsLeftOut) {
   Sample sample;
   sample.count = 3;
