@@ -4,12 +4,12 @@
 // fraction or an exponent (whose text our messages quote), a number past 64 bits, and a negative
 // zero (which the tape holds as a plain 0).
 
+#include <simdjson.h>
+
 #include <charconv>
 #include <cstdint>
 #include <string>
 #include <string_view>
-
-#include <simdjson.h>
 
 #include "core/foundation/json_events.hpp"
 #include "core/foundation/json_reader.hpp"
@@ -39,8 +39,10 @@ class TapeWalk {
 
   bool value(element e) {
     switch (e.type()) {
-      case element_type::OBJECT: return object(e);
-      case element_type::ARRAY: return array(e);
+      case element_type::OBJECT:
+        return object(e);
+      case element_type::ARRAY:
+        return array(e);
       case element_type::STRING: {
         std::string_view text;
         if (e.get_string().get(text) != simdjson::SUCCESS) return false;
@@ -63,8 +65,10 @@ class TapeWalk {
         if (e.get_bool().get(flag) != simdjson::SUCCESS) return false;
         return driver_.boolean(flag);
       }
-      case element_type::NULL_VALUE: return driver_.null();
-      case element_type::DOUBLE: return false;  // its text is not on the tape
+      case element_type::NULL_VALUE:
+        return driver_.null();
+      case element_type::DOUBLE:
+        return false;  // its text is not on the tape
     }
     return false;
   }
@@ -93,8 +97,7 @@ class TapeWalk {
   bool whole(Int number, Number::Form form, std::optional<UInt128> exact) {
     char digits[24];
     const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
-    return driver_.number(
-        {.form = form, .text = std::string_view(digits, end), .value = exact});
+    return driver_.number({.form = form, .text = std::string_view(digits, end), .value = exact});
   }
 
   detail::EventDriver& driver_;

@@ -23,6 +23,12 @@ void for_each_piece(std::string_view relative, Visit visit) {
   }
 }
 
+// The text before the last "/" ("" for a path without one).
+std::string_view folder_part(std::string_view relative) {
+  const std::size_t cut = relative.rfind('/');
+  return cut == std::string_view::npos ? std::string_view() : relative.substr(0, cut);
+}
+
 Status inspect(const fs::path& path) {
   auto state = platform::link_state(path);
   if (!state)
@@ -63,7 +69,14 @@ Status check_destination(const fs::path& base, std::string_view relative) {
   return {};
 }
 
+FolderLinkGuard::FolderLinkGuard(fs::path base) : base_(std::move(base)) {}
+FolderLinkGuard::~FolderLinkGuard() = default;
+
 Status FolderLinkGuard::check_folders(std::string_view relative) {
+  // Lists keep a folder's files together: the folder just found clear needs no second look.
+  const std::string_view folder_of_file = folder_part(relative);
+  if (has_last_clear_ && folder_of_file == last_clear_) return {};
+
   std::vector<std::string_view> pieces;
   for_each_piece(relative, [&](std::string_view piece) { pieces.push_back(piece); });
   if (!pieces.empty()) pieces.pop_back();  // the file itself
@@ -78,7 +91,34 @@ Status FolderLinkGuard::check_folders(std::string_view relative) {
     if (!folder.empty()) folder += '/';
     folder += pieces[i];
   }
+  last_clear_.assign(folder_of_file);
+  has_last_clear_ = true;
   return {};
+}
+
+std::expected<platform::FileStatus, std::error_code> FolderLinkGuard::file_status(
+    std::string_view relative) {
+  const std::size_t cut = relative.rfind('/');
+  const std::string_view folder = cut == std::string_view::npos ? "" : relative.substr(0, cut);
+  const std::string_view name = cut == std::string_view::npos ? relative : relative.substr(cut + 1);
+  // Only a plain name in a plainly written folder goes through a handle; anything else, and a
+  // folder that cannot be opened, is looked at by its whole path as before.
+  const bool plain_name = !name.empty() && name != "." && name != ".." &&
+                          name.find_first_of("\\:") == std::string_view::npos;
+  const bool plain_folder =
+      cut != 0 && !folder.ends_with('/') && folder.find("//") == std::string_view::npos;
+  if (!plain_name || !plain_folder) return platform::link_status(join_relative(base_, relative));
+
+  if (!open_tried_ || folder != open_folder_) {
+    open_.reset();
+    open_folder_.assign(folder);
+    open_tried_ = true;
+    if (auto opened = platform::FolderHandle::open(join_relative(base_, folder))) {
+      open_ = std::move(*opened);
+    }
+  }
+  if (!open_) return platform::link_status(join_relative(base_, relative));
+  return open_->status_of(name);
 }
 
 }  // namespace zenthor

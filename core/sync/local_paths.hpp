@@ -1,11 +1,16 @@
 #pragma once
 
+#include <expected>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <unordered_set>
 
 #include "core/foundation/error.hpp"
+#include "core/platform/file_status.hpp"
+#include "core/platform/folder_handle.hpp"
 
 namespace zenthor {
 
@@ -19,17 +24,30 @@ Status check_destination(const std::filesystem::path& base, std::string_view rel
 
 // check_destination for many paths under one base at one moment (a scan): each folder on the way
 // is inspected once, however many files it holds. The last piece of each path, the file itself,
-// is left to the caller, who inspects it anyway (platform::link_status).
+// is left to the caller, who inspects it anyway (file_status).
 class FolderLinkGuard {
  public:
-  explicit FolderLinkGuard(std::filesystem::path base) : base_(std::move(base)) {}
+  explicit FolderLinkGuard(std::filesystem::path base);
+  ~FolderLinkGuard();
+  FolderLinkGuard(const FolderLinkGuard&) = delete;
+  FolderLinkGuard& operator=(const FolderLinkGuard&) = delete;
 
   // The base folder and every folder of `relative` before its last piece, in that order.
   Status check_folders(std::string_view relative);
 
+  // What platform::link_status says of base/relative (a link is not followed), read through a
+  // handle on the file's folder while the list goes on in the same folder: a check looks at
+  // every listed file, and a name alone is found quicker than a whole path.
+  std::expected<platform::FileStatus, std::error_code> file_status(std::string_view relative);
+
  private:
   std::filesystem::path base_;
   std::unordered_set<std::string> clear_;  // relative folders already found free of links
+  std::string last_clear_;                 // the folder of the last path found free of links
+  bool has_last_clear_ = false;
+  std::string open_folder_;  // the folder last opened (or tried), relative to the base
+  bool open_tried_ = false;
+  std::optional<platform::FolderHandle> open_;  // empty when it could not be opened
 };
 
 }  // namespace zenthor

@@ -59,15 +59,17 @@ Result<SyncPlan> scan_and_plan(const Manifest& manifest, const fs::path& mod_bas
 
     // One look at the file without following links serves both the link check and, since it
     // is then no link, the size and time.
-    fs::path local = join_relative(mod_base, entry.path);
-    auto status = platform::link_status(local);
+    auto status = guard.file_status(entry.path);
     if (!status) {
       if (status.error() == std::errc::no_such_file_or_directory) continue;
-      stopped = Error::system(status.error()).context("inspect " + platform::path_to_utf8(local));
+      stopped =
+          Error::system(status.error())
+              .context("inspect " + platform::path_to_utf8(join_relative(mod_base, entry.path)));
       break;
     }
     if (status->kind == platform::FileKind::Link) {
-      stopped = Error("download destination contains a link: " + platform::path_to_utf8(local));
+      stopped = Error("download destination contains a link: " +
+                      platform::path_to_utf8(join_relative(mod_base, entry.path)));
       break;
     }
     // A pipe, device or folder at a listed path is never read (a pipe would never answer); the
@@ -82,7 +84,7 @@ Result<SyncPlan> scan_and_plan(const Manifest& manifest, const fs::path& mod_bas
       continue;
     }
     verdicts[i] = Verdict::Unread;
-    unread.push_back(Unread{i, std::move(local), stamp});
+    unread.push_back(Unread{i, join_relative(mod_base, entry.path), stamp});
     ++progress.files_total;
     progress.bytes_total += stamp.size;
   }

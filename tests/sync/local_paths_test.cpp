@@ -119,5 +119,48 @@ TEST_F(CheckDestination, OtherInspectionFailuresNameThePath) {
             "inspect " + (game() / "mods" / "zenthor").string() + ": Not a directory");
 }
 
+// The guard reads a listed file through a handle on its folder; whatever it finds must be what
+// a look at the whole path finds, for every kind of path and of thing at it.
+TEST_F(CheckDestination, TheGuardSeesEachFileAsItsWholePathShowsIt) {
+  test::write_file(game() / "mods" / "zenthor" / "z_a.iwd", "abc");
+  fs::create_directories(game() / "mods" / "zenthor" / "sub");
+  test::write_file(game() / "top.txt", "x");
+  test::write_file(game() / "mods" / "file", "not a folder");
+  test::write_file(dir_.path() / "elsewhere" / "real.iwd", "x");
+  test::make_folder_link(dir_.path() / "elsewhere", game() / "linked");
+  const char* paths[] = {
+      "linked/real.iwd",
+      "linked",
+      "mods/zenthor/z_a.iwd",
+      "mods/zenthor/z_b.iwd",
+      "mods/zenthor/sub",
+      "top.txt",
+      "missing/z_a.iwd",
+      "mods/file/z_a.iwd",
+      "mods//zenthor/z_a.iwd",
+      "/mods/zenthor/z_a.iwd",
+      "mods/zenthor/",
+      "mods/zenthor/.",
+      "mods/zenthor/..",
+      "mods/zenthor/z_a.iwd",
+      "top.txt",
+  };
+  FolderLinkGuard guard(game());
+  for (const char* relative : paths) {
+    SCOPED_TRACE(relative);
+    auto seen = guard.file_status(relative);
+    auto expected = platform::link_status(join_relative(game(), relative));
+    ASSERT_EQ(seen.has_value(), expected.has_value());
+    if (!expected) {
+      EXPECT_EQ(seen.error(), expected.error());
+      continue;
+    }
+    EXPECT_EQ(seen->kind, expected->kind);
+    EXPECT_EQ(seen->size, expected->size);
+    EXPECT_EQ(seen->mtime_seconds, expected->mtime_seconds);
+    EXPECT_EQ(seen->mtime_nanoseconds, expected->mtime_nanoseconds);
+  }
+}
+
 }  // namespace
 }  // namespace zenthor
