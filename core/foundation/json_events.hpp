@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -31,7 +32,8 @@ class EventDriver {
   bool boolean(bool value);
   bool number(const Number& value);
   bool string(std::string& value);
-  bool start_object();
+  // `members`: the object's member count, when the reader knows it beforehand.
+  bool start_object(std::optional<std::size_t> members = std::nullopt);
   bool key(std::string& name);
   bool end_object();
   bool start_array();

@@ -76,7 +76,9 @@ class TapeWalk {
  private:
   bool object(element e) {
     simdjson::dom::object members;
-    if (e.get_object().get(members) != simdjson::SUCCESS || !driver_.start_object()) return false;
+    if (e.get_object().get(members) != simdjson::SUCCESS || !driver_.start_object(members.size())) {
+      return false;
+    }
     for (const simdjson::dom::key_value_pair member : members) {
       scratch_.assign(member.key);
       if (!driver_.key(scratch_) || !value(member.value)) return false;

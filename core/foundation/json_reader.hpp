@@ -76,6 +76,8 @@ class ObjectSink {
   // True for a sink that keeps every key anyway (a map) and answers a repeated one with
   // repeated_key_error(); the reader then keeps no second copy of each key to compare.
   virtual bool refuses_repeated_keys() const { return false; }
+  // How many members the object has, when the reader knows it before the first one.
+  virtual void expect_members(std::size_t /*count*/) {}
   // After the last member; a required member that never came is refused here.
   virtual Status finish() = 0;
 };

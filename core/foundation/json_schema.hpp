@@ -189,6 +189,7 @@ class MapSink final : public ObjectSink {
     return &value_;
   }
   bool refuses_repeated_keys() const override { return true; }
+  void expect_members(std::size_t count) override { map_.reserve(count); }
   Status finish() override { return {}; }
 
  private:
