@@ -55,6 +55,8 @@ void add_check_options(CLI::App& command, CheckOptions& options) {
 }
 
 Result<CheckedGame> run_launcher_check(const CheckOptions& options, bool live_progress) {
+  // Read while the game folder is chosen and the file list fetched.
+  HashCache hash_cache = HashCache::load_in_background(AppPaths::hash_cache_file());
   Settings settings = Settings::load();
   Result<fs::path> game_dir = choose_game_dir(options, settings);
   if (!game_dir) return fail(std::move(game_dir.error()));
@@ -67,7 +69,7 @@ Result<CheckedGame> run_launcher_check(const CheckOptions& options, bool live_pr
       CheckJob{
           .manifest_url = url,
           .files_root = files_root,
-          .hash_cache = HashCache::load(AppPaths::hash_cache_file()),
+          .hash_cache = std::move(hash_cache),
       },
       [&line](const CheckProgress& progress) { line.show(progress); });
   line.clear();

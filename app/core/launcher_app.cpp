@@ -21,6 +21,8 @@ constexpr milliseconds kIdleFrameDelay{1000};
 LauncherApp::LauncherApp(Window& window, const Clock& clock, HttpClientProfile http,
                          SelfUpdatePolicy self_update)
     : window_(window), clock_(clock), http_(std::move(http)), self_update_(std::move(self_update)) {
+  // Read while the game folder is looked for and the window starts; the check is its first user.
+  state_.hash_cache = HashCache::load_in_background(AppPaths::hash_cache_file());
   state_.settings = Settings::load();
 
   const auto& saved_dir = state_.settings.game_dir;
@@ -30,7 +32,6 @@ LauncherApp::LauncherApp(Window& window, const Clock& clock, HttpClientProfile h
     if (state_.settings.game_dir) (void)state_.settings.save();
   }
 
-  state_.hash_cache = HashCache::load(AppPaths::hash_cache_file());
   state_.buffers = SettingsBuffers::from_settings(state_.settings);
   refresh_game_dir_check();
   start_check();

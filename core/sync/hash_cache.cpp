@@ -1,6 +1,8 @@
 #include "core/sync/hash_cache.hpp"
 
 #include <string>
+#include <system_error>
+#include <utility>
 
 #include "core/foundation/file_io.hpp"
 #include "core/platform/file_status.hpp"
@@ -33,7 +35,23 @@ HashCache HashCache::load(const fs::path& path) {
   return cache;
 }
 
+HashCache HashCache::load_in_background(fs::path path) {
+  HashCache cache;
+  try {
+    cache.loading_ = std::async(
+        std::launch::async, [path = std::move(path)] { return std::move(load(path).entries_); });
+  } catch (const std::system_error&) {
+    return load(path);  // no thread to spare: read it now
+  }
+  return cache;
+}
+
+void HashCache::settle() const {
+  if (loading_.valid()) entries_ = loading_.get();
+}
+
 Status HashCache::save(const fs::path& path) {
+  settle();
   if (path.has_parent_path()) {
     std::error_code ec;
     fs::create_directories(path.parent_path(), ec);
@@ -50,6 +68,7 @@ Status HashCache::save_if_dirty(const fs::path& path) {
 }
 
 void HashCache::clear() {
+  settle();
   entries_.clear();
   dirty_ = true;
 }
@@ -64,6 +83,7 @@ Result<std::string> HashCache::sha256_of(std::string_view key, const fs::path& l
 }
 
 const std::string* HashCache::cached_sha256(std::string_view key, const FileStamp& stamp) const {
+  settle();
   // A check looks up every listed file: the key is copied into a reused string rather than a
   // new one per lookup (the map takes no string_view).
   thread_local std::string lookup;
@@ -77,6 +97,7 @@ const std::string* HashCache::cached_sha256(std::string_view key, const FileStam
 
 Result<std::string> HashCache::sha256_of(std::string_view key, const fs::path& local_path,
                                          const FileStamp& stamp, const ReadObserver& on_read) {
+  settle();
   if (const std::string* cached = cached_sha256(key, stamp)) return *cached;
 
   std::string owned_key(key);
@@ -88,6 +109,7 @@ Result<std::string> HashCache::sha256_of(std::string_view key, const fs::path& l
 }
 
 void HashCache::record(std::string_view key, const fs::path& local_path, std::string_view sha256) {
+  settle();
   auto status = platform::file_status(local_path);
   if (!status) return;
   FileStamp stamp = stamp_of(*status);

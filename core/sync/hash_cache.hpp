@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <future>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -39,6 +40,9 @@ class HashCache {
  public:
   // Never fails: a missing or damaged file gives an empty, clean cache.
   static HashCache load(const std::filesystem::path& path);
+  // The same, read on a thread of its own: the first use of the cache waits for the reading to
+  // end, while the program goes on meanwhile (a large cache takes tens of milliseconds).
+  static HashCache load_in_background(std::filesystem::path path);
 
   // Writes the compact JSON atomically (through hash-cache.tmp) and clears `dirty`; a failure
   // leaves the old file and the dirty flag as they were.
@@ -61,10 +65,17 @@ class HashCache {
               std::string_view sha256);
 
   bool dirty() const { return dirty_; }
-  const std::unordered_map<std::string, CacheEntry>& entries() const { return entries_; }
+  const std::unordered_map<std::string, CacheEntry>& entries() const {
+    settle();
+    return entries_;
+  }
 
  private:
-  std::unordered_map<std::string, CacheEntry> entries_;
+  // Takes the entries of a reading in the background, once it has ended.
+  void settle() const;
+
+  mutable std::unordered_map<std::string, CacheEntry> entries_;
+  mutable std::future<std::unordered_map<std::string, CacheEntry>> loading_;
   bool dirty_ = false;
 };
 

@@ -175,8 +175,8 @@ TEST_F(CheckJobTest, RunCheckHandsTheCacheBackOnEveryPath) {
   EXPECT_FALSE(outcome.hash_cache.dirty()) << "a changed cache is saved by the check";
   EXPECT_EQ(HashCache::load(AppPaths::hash_cache_file()).entries().size(), 1u);
 
-  CheckMessage failed =
-      run_check(CheckJob{unreachable_url(), game_dir_, std::get<CheckOutcome>(ok).hash_cache});
+  CheckMessage failed = run_check(
+      CheckJob{unreachable_url(), game_dir_, std::move(std::get<CheckOutcome>(ok).hash_cache)});
   ASSERT_TRUE(std::holds_alternative<CheckFailure>(failed));
   EXPECT_TRUE(std::get<CheckFailure>(failed).hash_cache.entries().contains("mods/zenthor/mod.ff"));
 }

@@ -172,6 +172,18 @@ TEST_F(HashCacheFiles, SaveWritesCompactJsonAndLoadsBack) {
   HashCache loaded = HashCache::load(cache_path());
   EXPECT_EQ(loaded.entries(), cache.entries());
   EXPECT_FALSE(loaded.dirty());
+
+  // Read in the background, the cache is the same; what is recorded before the reading ended is
+  // kept beside what was read.
+  test::write_file(file("b.iwd"), "b");
+  HashCache background = HashCache::load_in_background(cache_path());
+  EXPECT_FALSE(background.dirty());
+  background.record("mods/zenthor/b.iwd", file("b.iwd"), kDigestA);
+  ASSERT_TRUE(background.save(cache_path()));
+  const auto saved = HashCache::load(cache_path()).entries();
+  EXPECT_EQ(saved.size(), 2u);
+  EXPECT_EQ(saved.at("mods/zenthor/a.iwd"), cache.entries().at("mods/zenthor/a.iwd"));
+  EXPECT_EQ(HashCache::load_in_background(dir_.path() / "none.json").entries().size(), 0u);
 }
 
 // "Verify all files": clear, then save at once.

@@ -125,11 +125,11 @@ TEST_F(ScanAndPlan, OnlyFilesOfTheRightSizeAreHashed) {
   EXPECT_TRUE(cache_.dirty());
 
   // A second scan of unchanged files finds everything in the cache.
-  HashCache before = cache_;
+  const auto before = cache_.entries();
   ASSERT_TRUE(cache_.save(dir_.path() / "hash-cache.json"));
   ASSERT_TRUE(scan());
   EXPECT_FALSE(cache_.dirty());
-  EXPECT_EQ(cache_.entries(), before.entries());
+  EXPECT_EQ(cache_.entries(), before);
 }
 
 TEST_F(ScanAndPlan, RefusesAnotherModFolder) {
