@@ -1,7 +1,11 @@
 #include "core/sync/scan_plan.hpp"
 
 #include <algorithm>
+#include <functional>
+#include <future>
 #include <optional>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -17,10 +21,103 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// A large list is looked at by several threads, each over its own part: a warm check is mostly
+// one metadata look per file, which the system answers on every core at once.
+constexpr std::size_t kFilesPerLooker = 2048;
+constexpr unsigned kMostLookers = 4;
+
 void sort_largest_first(std::vector<FileEntry>& files) {
   // Stable: equal sizes keep the file list's order.
   std::stable_sort(files.begin(), files.end(),
                    [](const FileEntry& a, const FileEntry& b) { return a.size > b.size; });
+}
+
+enum class Verdict { Missing, Matching, Unread };
+
+// What a look at a part of the list found, up to the first broken rule in it.
+struct Looks {
+  std::vector<Verdict> verdicts;  // one per file of the part
+  std::vector<FileStamp> stamps;  // the size and time of each Unread file, same index
+  std::size_t looked = 0;         // files of the part looked at before `stopped`
+  std::optional<Error> stopped;
+};
+
+// Looks at the files [first, last) of the list. Reads only, the cache included.
+Looks look_at(const Manifest& manifest, std::size_t first, std::size_t last,
+              const fs::path& mod_base, const HashCache& cache) {
+  Looks looks;
+  looks.verdicts.assign(last - first, Verdict::Missing);
+  looks.stamps.resize(last - first);
+  FolderLinkGuard guard(mod_base);
+  for (std::size_t i = first; i < last; ++i, ++looks.looked) {
+    const FileEntry& entry = manifest.files[i];
+    if (auto allowed = check_client_path(entry.path); !allowed) {
+      looks.stopped = std::move(allowed.error());
+      break;
+    }
+    if (auto safe = guard.check_folders(entry.path); !safe) {
+      looks.stopped = std::move(safe.error());
+      break;
+    }
+
+    // One look at the file without following links serves both the link check and, since it
+    // is then no link, the size and time.
+    auto status = guard.file_status(entry.path);
+    if (!status) {
+      if (status.error() == std::errc::no_such_file_or_directory) continue;
+      looks.stopped =
+          Error::system(status.error())
+              .context("inspect " + platform::path_to_utf8(join_relative(mod_base, entry.path)));
+      break;
+    }
+    if (status->kind == platform::FileKind::Link) {
+      looks.stopped = Error("download destination contains a link: " +
+                            platform::path_to_utf8(join_relative(mod_base, entry.path)));
+      break;
+    }
+    // A pipe, device or folder at a listed path is never read (a pipe would never answer); the
+    // download replaces it, or says why it cannot. A file of the wrong size is fetched again
+    // without being read.
+    if (status->kind != platform::FileKind::Regular || status->size != entry.size) continue;
+
+    FileStamp stamp{status->size,
+                    mtime_ns_since_1970(status->mtime_seconds, status->mtime_nanoseconds)};
+    Verdict& verdict = looks.verdicts[i - first];
+    if (const std::string* cached = cache.cached_sha256(entry.path, stamp)) {
+      verdict = *cached == entry.sha256 ? Verdict::Matching : Verdict::Missing;
+      continue;
+    }
+    verdict = Verdict::Unread;
+    looks.stamps[i - first] = stamp;
+  }
+  return looks;
+}
+
+// The whole list looked at, in parts side by side when it is large; the parts in list order.
+std::vector<Looks> look_at_all(const Manifest& manifest, const fs::path& mod_base,
+                               const HashCache& cache) {
+  const std::size_t files = manifest.files.size();
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  const std::size_t parts =
+      std::clamp<std::size_t>(files / kFilesPerLooker, 1, std::min(cores, kMostLookers));
+  auto bounds = [&](std::size_t part) { return files * part / parts; };
+
+  std::vector<std::future<Looks>> helpers;
+  for (std::size_t part = 1; part < parts; ++part) {
+    try {
+      helpers.push_back(std::async(std::launch::async, look_at, std::cref(manifest), bounds(part),
+                                   bounds(part + 1), std::cref(mod_base), std::cref(cache)));
+    } catch (const std::system_error&) {
+      // No thread to spare: this part is looked at here, after the first.
+      helpers.push_back(std::async(std::launch::deferred, look_at, std::cref(manifest),
+                                   bounds(part), bounds(part + 1), std::cref(mod_base),
+                                   std::cref(cache)));
+    }
+  }
+  std::vector<Looks> looks;
+  looks.push_back(look_at(manifest, 0, bounds(1), mod_base, cache));
+  for (auto& helper : helpers) looks.push_back(helper.get());
+  return looks;
 }
 
 }  // namespace
@@ -34,7 +131,6 @@ Result<SyncPlan> scan_and_plan(const Manifest& manifest, const fs::path& mod_bas
   // First every listed file is looked at; the ones the cache cannot vouch for wait to be read,
   // so their count and size are known before the first byte. A broken rule stops the look but
   // is reported only after the files listed before it were read, as a one-pass scan would.
-  enum class Verdict { Missing, Matching, Unread };
   std::vector<Verdict> verdicts(manifest.files.size(), Verdict::Missing);
   struct Unread {
     std::size_t index;
@@ -45,48 +141,21 @@ Result<SyncPlan> scan_and_plan(const Manifest& manifest, const fs::path& mod_bas
   HashProgress progress;
   std::optional<Error> stopped;
 
-  FolderLinkGuard guard(mod_base);
-  for (std::size_t i = 0; i < manifest.files.size(); ++i) {
-    const FileEntry& entry = manifest.files[i];
-    if (auto allowed = check_client_path(entry.path); !allowed) {
-      stopped = std::move(allowed.error());
+  (void)cache.entries();  // a cache still being read is taken in before the lookers share it
+  std::size_t index = 0;
+  for (Looks& part : look_at_all(manifest, mod_base, cache)) {
+    for (std::size_t j = 0; j < part.looked; ++j, ++index) {
+      verdicts[index] = part.verdicts[j];
+      if (part.verdicts[j] != Verdict::Unread) continue;
+      const FileStamp& stamp = part.stamps[j];
+      unread.push_back(Unread{index, join_relative(mod_base, manifest.files[index].path), stamp});
+      ++progress.files_total;
+      progress.bytes_total += stamp.size;
+    }
+    if (part.stopped) {
+      stopped = std::move(part.stopped);
       break;
     }
-    if (auto safe = guard.check_folders(entry.path); !safe) {
-      stopped = std::move(safe.error());
-      break;
-    }
-
-    // One look at the file without following links serves both the link check and, since it
-    // is then no link, the size and time.
-    auto status = guard.file_status(entry.path);
-    if (!status) {
-      if (status.error() == std::errc::no_such_file_or_directory) continue;
-      stopped =
-          Error::system(status.error())
-              .context("inspect " + platform::path_to_utf8(join_relative(mod_base, entry.path)));
-      break;
-    }
-    if (status->kind == platform::FileKind::Link) {
-      stopped = Error("download destination contains a link: " +
-                      platform::path_to_utf8(join_relative(mod_base, entry.path)));
-      break;
-    }
-    // A pipe, device or folder at a listed path is never read (a pipe would never answer); the
-    // download replaces it, or says why it cannot. A file of the wrong size is fetched again
-    // without being read.
-    if (status->kind != platform::FileKind::Regular || status->size != entry.size) continue;
-
-    FileStamp stamp{status->size,
-                    mtime_ns_since_1970(status->mtime_seconds, status->mtime_nanoseconds)};
-    if (const std::string* cached = cache.cached_sha256(entry.path, stamp)) {
-      verdicts[i] = *cached == entry.sha256 ? Verdict::Matching : Verdict::Missing;
-      continue;
-    }
-    verdicts[i] = Verdict::Unread;
-    unread.push_back(Unread{i, join_relative(mod_base, entry.path), stamp});
-    ++progress.files_total;
-    progress.bytes_total += stamp.size;
   }
 
   if (on_progress && !unread.empty()) on_progress(progress);

@@ -4,6 +4,7 @@
 #include <unistd.h>
 #endif
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -149,6 +150,50 @@ TEST_F(ScanAndPlan, BrokenPathRuleFailsTheWholeScan) {
   ASSERT_FALSE(plan);
   EXPECT_EQ(plan.error().to_string(),
             "only FF/IWD client assets may be downloaded: mods/zenthor/readme.txt");
+}
+
+// A long list is looked at in parts side by side; what it finds must be what one pass in list
+// order finds: the first broken rule in the list is the one reported, and only the files listed
+// before it are read.
+TEST_F(ScanAndPlan, ALongListEndsAsOnePassInListOrderWould) {
+  struct Case {
+    const char* name;
+    std::vector<std::size_t> broken;  // where a path breaks the rules
+    const char* error;                // nullptr: the scan succeeds
+    bool late_file_read;              // whether the present file at 5000 was read
+  };
+  const Case cases[] = {
+      {"no broken rule", {}, nullptr, true},
+      {"one late in the list", {5500}, "mods/zenthor/broken5500.txt", true},
+      {"one early and one late", {2000, 5500}, "mods/zenthor/broken2000.txt", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    manifest_.files.clear();
+    cache_ = HashCache();
+    for (std::size_t i = 0; i < 6000; ++i) {
+      const std::string stem = "mods/zenthor/";
+      if (std::find(c.broken.begin(), c.broken.end(), i) != c.broken.end()) {
+        add_listed(stem + "broken" + std::to_string(i) + ".txt", 1, kOtherDigest);
+      } else if (i == 10 || i == 5000) {
+        add_present(stem + "z_present" + std::to_string(i) + ".iwd", "here " + std::to_string(i));
+      } else {
+        add_listed(stem + "z_" + std::to_string(i) + ".iwd", 1, kOtherDigest);
+      }
+    }
+    auto plan = scan();
+    EXPECT_TRUE(cache_.entries().contains("mods/zenthor/z_present10.iwd"));
+    EXPECT_EQ(cache_.entries().contains("mods/zenthor/z_present5000.iwd"), c.late_file_read);
+    if (c.error) {
+      ASSERT_FALSE(plan);
+      EXPECT_EQ(plan.error().to_string(),
+                std::string("only FF/IWD client assets may be downloaded: ") + c.error);
+      continue;
+    }
+    ASSERT_TRUE(plan) << plan.error().to_string();
+    EXPECT_EQ(plan->up_to_date, 2u);
+    EXPECT_EQ(plan->to_download.size(), 5998u);
+  }
 }
 
 // A folder link (a reparse point on Windows) on the way to a listed file.
