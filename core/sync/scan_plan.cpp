@@ -37,17 +37,19 @@ enum class Verdict { Missing, Matching, Unread };
 // What a look at a part of the list found, up to the first broken rule in it.
 struct Looks {
   std::vector<Verdict> verdicts;  // one per file of the part
-  std::vector<FileStamp> stamps;  // the size and time of each Unread file, same index
+  std::vector<FileStamp> stamps;  // the size and time of each file that may match, same index
+  std::vector<bool> may_match;    // a regular file of the listed size
   std::size_t looked = 0;         // files of the part looked at before `stopped`
   std::optional<Error> stopped;
 };
 
-// Looks at the files [first, last) of the list. Reads only, the cache included.
+// Looks at the files [first, last) of the list on the disk. Reads only.
 Looks look_at(const Manifest& manifest, std::size_t first, std::size_t last,
-              const fs::path& mod_base, const HashCache& cache) {
+              const fs::path& mod_base) {
   Looks looks;
   looks.verdicts.assign(last - first, Verdict::Missing);
   looks.stamps.resize(last - first);
+  looks.may_match.assign(last - first, false);
   FolderLinkGuard guard(mod_base);
   for (std::size_t i = first; i < last; ++i, ++looks.looked) {
     const FileEntry& entry = manifest.files[i];
@@ -79,45 +81,81 @@ Looks look_at(const Manifest& manifest, std::size_t first, std::size_t last,
     // download replaces it, or says why it cannot. A file of the wrong size is fetched again
     // without being read.
     if (status->kind != platform::FileKind::Regular || status->size != entry.size) continue;
-
-    FileStamp stamp{status->size,
-                    mtime_ns_since_1970(status->mtime_seconds, status->mtime_nanoseconds)};
-    Verdict& verdict = looks.verdicts[i - first];
-    if (const std::string* cached = cache.cached_sha256(entry.path, stamp)) {
-      verdict = *cached == entry.sha256 ? Verdict::Matching : Verdict::Missing;
-      continue;
-    }
-    verdict = Verdict::Unread;
-    looks.stamps[i - first] = stamp;
+    looks.may_match[i - first] = true;
+    looks.stamps[i - first] = {
+        status->size, mtime_ns_since_1970(status->mtime_seconds, status->mtime_nanoseconds)};
   }
   return looks;
 }
 
+// Asks the cache about each file of the part that may match: matching, or to be read.
+void look_up(const Manifest& manifest, std::size_t first, Looks& looks, const HashCache& cache) {
+  for (std::size_t j = 0; j < looks.looked; ++j) {
+    if (!looks.may_match[j]) continue;
+    const FileEntry& entry = manifest.files[first + j];
+    const std::string* cached = cache.cached_sha256(entry.path, looks.stamps[j]);
+    if (cached == nullptr) {
+      looks.verdicts[j] = Verdict::Unread;
+    } else if (*cached == entry.sha256) {
+      looks.verdicts[j] = Verdict::Matching;
+    }
+  }
+}
+
 // The whole list looked at, in parts side by side when it is large; the parts in list order.
+// The disk is looked at while the cache may still be being read; the cache is asked once it is
+// in, which this thread waits for.
 std::vector<Looks> look_at_all(const Manifest& manifest, const fs::path& mod_base,
-                               const HashCache& cache) {
+                               HashCache& cache) {
   const std::size_t files = manifest.files.size();
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
   const std::size_t parts =
       std::clamp<std::size_t>(files / kFilesPerLooker, 1, std::min(cores, kMostLookers));
   auto bounds = [&](std::size_t part) { return files * part / parts; };
 
+  // Said on every way out of here, so that no looker waits for ever.
+  std::promise<void> cache_in;
+  struct SayCacheIn {
+    std::promise<void>& promise;
+    bool said = false;
+    void now() {
+      if (!std::exchange(said, true)) promise.set_value();
+    }
+    ~SayCacheIn() { now(); }
+  } say_cache_in{cache_in};
+  const std::shared_future<void> cache_ready = cache_in.get_future().share();
+
+  auto look_at_part = [&manifest, &mod_base, &cache, cache_ready, bounds](std::size_t part) {
+    Looks looks = look_at(manifest, bounds(part), bounds(part + 1), mod_base);
+    cache_ready.wait();
+    look_up(manifest, bounds(part), looks, cache);
+    return looks;
+  };
   std::vector<std::future<Looks>> helpers;
   for (std::size_t part = 1; part < parts; ++part) {
     try {
-      helpers.push_back(std::async(std::launch::async, look_at, std::cref(manifest), bounds(part),
-                                   bounds(part + 1), std::cref(mod_base), std::cref(cache)));
+      helpers.push_back(std::async(std::launch::async, look_at_part, part));
     } catch (const std::system_error&) {
       // No thread to spare: this part is looked at here, after the first.
-      helpers.push_back(std::async(std::launch::deferred, look_at, std::cref(manifest),
-                                   bounds(part), bounds(part + 1), std::cref(mod_base),
-                                   std::cref(cache)));
+      helpers.push_back(std::async(std::launch::deferred, look_at_part, part));
     }
   }
   std::vector<Looks> looks;
-  looks.push_back(look_at(manifest, 0, bounds(1), mod_base, cache));
+  looks.push_back(look_at(manifest, 0, bounds(1), mod_base));
+  (void)cache.entries();  // waits for a cache still being read, before the lookers share it
+  say_cache_in.now();
+  look_up(manifest, 0, looks.back(), cache);
   for (auto& helper : helpers) looks.push_back(helper.get());
   return looks;
+}
+
+std::future<std::vector<fs::path>> find_strays_alongside(const Manifest& manifest,
+                                                         const fs::path& mod_base) {
+  try {
+    return std::async(std::launch::async, find_strays, std::cref(manifest), std::cref(mod_base));
+  } catch (const std::system_error&) {
+    return std::async(std::launch::deferred, find_strays, std::cref(manifest), std::cref(mod_base));
+  }
 }
 
 }  // namespace
@@ -141,7 +179,8 @@ Result<SyncPlan> scan_and_plan(const Manifest& manifest, const fs::path& mod_bas
   HashProgress progress;
   std::optional<Error> stopped;
 
-  (void)cache.entries();  // a cache still being read is taken in before the lookers share it
+  // The folder is listed for strays meanwhile; they count only when the scan succeeds.
+  std::future<std::vector<fs::path>> strays = find_strays_alongside(manifest, mod_base);
   std::size_t index = 0;
   for (Looks& part : look_at_all(manifest, mod_base, cache)) {
     for (std::size_t j = 0; j < part.looked; ++j, ++index) {
@@ -187,7 +226,7 @@ Result<SyncPlan> scan_and_plan(const Manifest& manifest, const fs::path& mod_bas
   sort_largest_first(plan.to_download);
   sort_largest_first(plan.optional_to_download);
 
-  plan.strays = find_strays(manifest, mod_base);
+  plan.strays = strays.get();
   return plan;
 }
 
