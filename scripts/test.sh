@@ -23,7 +23,8 @@ jobs=$(nproc)
 
 # The test executables with threads of their own (jobs, workers, pollers, test servers): the
 # ones ThreadSanitizer has something to say about.
-threaded=(foundation_tests download_tests manifest_tests status_tests workflow_tests maintenance_tests app_tests)
+threaded=(foundation_tests sync_tests download_tests manifest_tests status_tests workflow_tests maintenance_tests
+  app_tests)
 
 # run_suite PRESET [TEST EXECUTABLE...]: builds and runs the named executables, else everything.
 run_suite() {
