@@ -2,6 +2,8 @@
 // printed as text or as one JSON object.
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include <CLI/CLI.hpp>
 #include <fmt/core.h>
@@ -106,6 +108,13 @@ void print_report(const CheckedGame& checked) {
   }
 }
 
+// The check's data, a large list and hash cache among it, is left for the end of the process to
+// free all at once: taking it apart piece by piece costs a large check several milliseconds.
+void keep_until_exit(CheckedGame checked) {
+  static auto* const kept = new std::vector<CheckedGame>();  // never destroyed
+  kept->push_back(std::move(checked));
+}
+
 int run_check_command(const CheckCommandOptions& options) {
   // The progress line is for people at a terminal; a JSON reader gets the one object only.
   Result<CheckedGame> checked =
@@ -119,6 +128,7 @@ int run_check_command(const CheckCommandOptions& options) {
   } else {
     print_report(*checked);
   }
+  keep_until_exit(std::move(*checked));
   return kExitOk;
 }
 
