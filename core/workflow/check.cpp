@@ -1,6 +1,8 @@
 #include "core/workflow/check.hpp"
 
 #include <exception>
+#include <future>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -21,6 +23,7 @@ namespace {
 struct LoadedList {
   Manifest manifest;
   std::optional<std::string> offline_note;
+  bool unsaved = false;  // fresh from its URL and not yet saved for offline use
 };
 
 // A signed list older than the saved, verified one for the same URL is a replay of an old list
@@ -38,14 +41,11 @@ Result<SignedList> refuse_rollback(Result<SignedList> fetched, const std::string
   return fetched;
 }
 
-// The fresh list, checked against the key when there is one, and saved for offline use.
+// The fresh list, checked against the key when there is one. A signed list is saved for offline
+// use here, its signed bytes first; an unsigned one is left to the caller.
 Result<Manifest> fetch_file_list(const std::string& url, const HttpClientProfile& http,
                                  const std::optional<std::string>& key) {
-  if (!key) {
-    auto fetched = fetch_manifest(url, http);
-    if (fetched) save_manifest_cache(url, *fetched);
-    return fetched;
-  }
+  if (!key) return fetch_manifest(url, http);
   auto fetched = refuse_rollback(fetch_signed_manifest(url, http, *key), url, *key);
   if (!fetched) return fail(std::move(fetched.error()));
   // The signed bytes first: manifest-cache.json names the URL they belong to.
@@ -68,7 +68,7 @@ std::optional<Manifest> saved_file_list(const std::string& url,
 Result<LoadedList> load_file_list(const std::string& url, const HttpClientProfile& http,
                                   const std::optional<std::string>& key) {
   auto fetched = fetch_file_list(url, http, key);
-  if (fetched) return LoadedList{std::move(*fetched), std::nullopt};
+  if (fetched) return LoadedList{std::move(*fetched), std::nullopt, !key.has_value()};
   const std::string cause = fetched.error().to_string();
   auto saved = saved_file_list(url, key);
   if (!saved) return fail("Could not load the file list from " + url + ": " + cause);
@@ -130,6 +130,17 @@ bool refresh_file_list(const std::string& url, bool loaded_from_url, bool signed
   return true;
 }
 
+// save_manifest_cache on a thread of its own; `manifest` must outlive the returned future.
+std::future<void> save_alongside(const std::string& url, const Manifest& manifest) {
+  try {
+    return std::async(std::launch::async,
+                      [&url, &manifest] { save_manifest_cache(url, manifest); });
+  } catch (const std::system_error&) {
+    save_manifest_cache(url, manifest);  // no thread to spare: saved now
+    return {};
+  }
+}
+
 CheckMessage check(const CheckJob& job, HashCache& cache, const CheckProgressFn& on_progress) {
   auto loaded = load_file_list(job.manifest_url, job.http, job.manifest_public_key);
   if (!loaded) return CheckFailure{loaded.error().cause(), std::move(cache)};
@@ -147,7 +158,12 @@ CheckMessage check(const CheckJob& job, HashCache& cache, const CheckProgressFn&
       if (pacer.due(progress, ProgressPacer::Clock::now())) on_progress(progress);
     };
   }
+  // A fresh list is saved for offline use while the files are scanned: a large one takes
+  // milliseconds to write out and compare with the saved copy. A rebuilt one is saved already.
+  std::future<void> saving;
+  if (loaded->unsaved && !refreshed) saving = save_alongside(job.manifest_url, manifest);
   auto plan = scan_and_plan(manifest, job.files_root, cache, paced);
+  if (saving.valid()) saving.get();
   if (!plan) {
     return CheckFailure{"Could not check your files: " + plan.error().to_string(),
                         std::move(cache)};
