@@ -21,14 +21,37 @@ namespace {
 using simdjson::dom::element;
 using simdjson::dom::element_type;
 
-// True when the text could hold "-0" as a whole number: "-0" not followed by a digit, a fraction
-// or an exponent. Inside a string it only costs the exact reader's slower walk.
-bool may_hold_negative_zero(std::string_view text) {
-  for (std::size_t at = text.find("-0"); at != std::string_view::npos;
+bool ends_negative_zero(std::string_view text, std::size_t minus) {
+  if (minus + 2 == text.size()) return true;
+  const char next = text[minus + 2];
+  return (next < '0' || next > '9') && next != '.' && next != 'e' && next != 'E';
+}
+
+// True when the text holds "-0" as a whole number (not followed by a digit, a fraction or an
+// exponent), outside every string. A text with no "-0" at all is passed over at memchr speed;
+// one with such a name in it ("mod-0_a.iwd") is walked once to tell strings from numbers.
+bool holds_negative_zero(std::string_view text) {
+  bool candidate = false;
+  for (std::size_t at = text.find("-0"); at != std::string_view::npos && !candidate;
        at = text.find("-0", at + 1)) {
-    if (at + 2 == text.size()) return true;
-    const char next = text[at + 2];
-    if ((next < '0' || next > '9') && next != '.' && next != 'e' && next != 'E') return true;
+    candidate = ends_negative_zero(text, at);
+  }
+  if (!candidate) return false;
+  bool in_string = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (in_string) {
+      if (c == '\\') {
+        ++i;  // the escaped character
+      } else if (c == '"') {
+        in_string = false;
+      }
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '-' && i + 1 < text.size() && text[i + 1] == '0' &&
+               ends_negative_zero(text, i)) {
+      return true;
+    }
   }
   return false;
 }
@@ -109,7 +132,7 @@ class TapeWalk {
 }  // namespace
 
 bool read_fast(std::string_view bytes, ValueSink& root) {
-  if (may_hold_negative_zero(bytes)) return false;
+  if (holds_negative_zero(bytes)) return false;
   simdjson::dom::parser parser;
   element document;
   if (parser.parse(bytes.data(), bytes.size()).get(document) != simdjson::SUCCESS) return false;
