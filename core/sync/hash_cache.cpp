@@ -1,9 +1,9 @@
 #include "core/sync/hash_cache.hpp"
 
 #include <string>
-#include <system_error>
 #include <utility>
 
+#include "core/foundation/alongside.hpp"
 #include "core/foundation/file_io.hpp"
 #include "core/platform/file_status.hpp"
 #include "core/platform/path_text.hpp"
@@ -37,12 +37,8 @@ HashCache HashCache::load(const fs::path& path) {
 
 HashCache HashCache::load_in_background(fs::path path) {
   HashCache cache;
-  try {
-    cache.loading_ = std::async(
-        std::launch::async, [path = std::move(path)] { return std::move(load(path).entries_); });
-  } catch (const std::system_error&) {
-    return load(path);  // no thread to spare: read it now
-  }
+  cache.loading_ =
+      start_alongside([path = std::move(path)] { return std::move(load(path).entries_); });
   return cache;
 }
 

@@ -1,7 +1,6 @@
 #include "core/sync/scan_plan.hpp"
 
 #include <algorithm>
-#include <functional>
 #include <future>
 #include <optional>
 #include <system_error>
@@ -9,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/foundation/alongside.hpp"
 #include "core/manifest/rules.hpp"
 #include "core/platform/file_status.hpp"
 #include "core/platform/path_text.hpp"
@@ -133,12 +133,7 @@ std::vector<Looks> look_at_all(const Manifest& manifest, const fs::path& mod_bas
   };
   std::vector<std::future<Looks>> helpers;
   for (std::size_t part = 1; part < parts; ++part) {
-    try {
-      helpers.push_back(std::async(std::launch::async, look_at_part, part));
-    } catch (const std::system_error&) {
-      // No thread to spare: this part is looked at here, after the first.
-      helpers.push_back(std::async(std::launch::deferred, look_at_part, part));
-    }
+    helpers.push_back(start_alongside([look_at_part, part] { return look_at_part(part); }));
   }
   std::vector<Looks> looks;
   looks.push_back(look_at(manifest, 0, bounds(1), mod_base));
@@ -147,15 +142,6 @@ std::vector<Looks> look_at_all(const Manifest& manifest, const fs::path& mod_bas
   look_up(manifest, 0, looks.back(), cache);
   for (auto& helper : helpers) looks.push_back(helper.get());
   return looks;
-}
-
-std::future<std::vector<fs::path>> find_strays_alongside(const Manifest& manifest,
-                                                         const fs::path& mod_base) {
-  try {
-    return std::async(std::launch::async, find_strays, std::cref(manifest), std::cref(mod_base));
-  } catch (const std::system_error&) {
-    return std::async(std::launch::deferred, find_strays, std::cref(manifest), std::cref(mod_base));
-  }
 }
 
 }  // namespace
@@ -180,7 +166,7 @@ Result<SyncPlan> scan_and_plan(const Manifest& manifest, const fs::path& mod_bas
   std::optional<Error> stopped;
 
   // The folder is listed for strays meanwhile; they count only when the scan succeeds.
-  std::future<std::vector<fs::path>> strays = find_strays_alongside(manifest, mod_base);
+  auto strays = start_alongside([&manifest, &mod_base] { return find_strays(manifest, mod_base); });
   std::size_t index = 0;
   for (Looks& part : look_at_all(manifest, mod_base, cache)) {
     for (std::size_t j = 0; j < part.looked; ++j, ++index) {

@@ -2,10 +2,10 @@
 
 #include <exception>
 #include <future>
-#include <system_error>
 #include <thread>
 #include <utility>
 
+#include "core/foundation/alongside.hpp"
 #include "core/foundation/app_paths.hpp"
 #include "core/foundation/file_io.hpp"
 #include "core/foundation/log.hpp"
@@ -130,17 +130,6 @@ bool refresh_file_list(const std::string& url, bool loaded_from_url, bool signed
   return true;
 }
 
-// save_manifest_cache on a thread of its own; `manifest` must outlive the returned future.
-std::future<void> save_alongside(const std::string& url, const Manifest& manifest) {
-  try {
-    return std::async(std::launch::async,
-                      [&url, &manifest] { save_manifest_cache(url, manifest); });
-  } catch (const std::system_error&) {
-    save_manifest_cache(url, manifest);  // no thread to spare: saved now
-    return {};
-  }
-}
-
 CheckMessage check(const CheckJob& job, HashCache& cache, const CheckProgressFn& on_progress) {
   auto loaded = load_file_list(job.manifest_url, job.http, job.manifest_public_key);
   if (!loaded) return CheckFailure{loaded.error().cause(), std::move(cache)};
@@ -161,7 +150,10 @@ CheckMessage check(const CheckJob& job, HashCache& cache, const CheckProgressFn&
   // A fresh list is saved for offline use while the files are scanned: a large one takes
   // milliseconds to write out and compare with the saved copy. A rebuilt one is saved already.
   std::future<void> saving;
-  if (loaded->unsaved && !refreshed) saving = save_alongside(job.manifest_url, manifest);
+  if (loaded->unsaved && !refreshed) {
+    saving =
+        start_alongside([&job, &manifest] { save_manifest_cache(job.manifest_url, manifest); });
+  }
   auto plan = scan_and_plan(manifest, job.files_root, cache, paced);
   if (saving.valid()) saving.get();
   if (!plan) {
