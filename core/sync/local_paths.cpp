@@ -23,10 +23,15 @@ void for_each_piece(std::string_view relative, Visit visit) {
   }
 }
 
-// The text before the last "/" ("" for a path without one).
-std::string_view folder_part(std::string_view relative) {
+// A path cut at its last "/": the folder before it ("" without one) and the name after it.
+struct FolderAndName {
+  std::string_view folder;
+  std::string_view name;
+};
+FolderAndName cut_at_last_slash(std::string_view relative) {
   const std::size_t cut = relative.rfind('/');
-  return cut == std::string_view::npos ? std::string_view() : relative.substr(0, cut);
+  if (cut == std::string_view::npos) return {"", relative};
+  return {relative.substr(0, cut), relative.substr(cut + 1)};
 }
 
 Status inspect(const fs::path& path) {
@@ -74,8 +79,8 @@ FolderLinkGuard::~FolderLinkGuard() = default;
 
 Status FolderLinkGuard::check_folders(std::string_view relative) {
   // Lists keep a folder's files together: the folder just found clear needs no second look.
-  const std::string_view folder_of_file = folder_part(relative);
-  if (has_last_clear_ && folder_of_file == last_clear_) return {};
+  const std::string_view folder_of_file = cut_at_last_slash(relative).folder;
+  if (last_clear_ == folder_of_file) return {};
 
   std::vector<std::string_view> pieces;
   for_each_piece(relative, [&](std::string_view piece) { pieces.push_back(piece); });
@@ -91,28 +96,24 @@ Status FolderLinkGuard::check_folders(std::string_view relative) {
     if (!folder.empty()) folder += '/';
     folder += pieces[i];
   }
-  last_clear_.assign(folder_of_file);
-  has_last_clear_ = true;
+  last_clear_ = std::string(folder_of_file);
   return {};
 }
 
 std::expected<platform::FileStatus, std::error_code> FolderLinkGuard::file_status(
     std::string_view relative) {
-  const std::size_t cut = relative.rfind('/');
-  const std::string_view folder = cut == std::string_view::npos ? "" : relative.substr(0, cut);
-  const std::string_view name = cut == std::string_view::npos ? relative : relative.substr(cut + 1);
+  const auto [folder, name] = cut_at_last_slash(relative);
   // Only a plain name in a plainly written folder goes through a handle; anything else, and a
   // folder that cannot be opened, is looked at by its whole path as before.
   const bool plain_name = !name.empty() && name != "." && name != ".." &&
                           name.find_first_of("\\:") == std::string_view::npos;
-  const bool plain_folder =
-      cut != 0 && !folder.ends_with('/') && folder.find("//") == std::string_view::npos;
+  const bool plain_folder = !relative.starts_with('/') && !folder.ends_with('/') &&
+                            folder.find("//") == std::string_view::npos;
   if (!plain_name || !plain_folder) return platform::link_status(join_relative(base_, relative));
 
-  if (!open_tried_ || folder != open_folder_) {
+  if (open_folder_ != folder) {
     open_.reset();
-    open_folder_.assign(folder);
-    open_tried_ = true;
+    open_folder_ = std::string(folder);
     if (auto opened = platform::FolderHandle::open(join_relative(base_, folder))) {
       open_ = std::move(*opened);
     }

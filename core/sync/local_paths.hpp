@@ -42,11 +42,9 @@ class FolderLinkGuard {
 
  private:
   std::filesystem::path base_;
-  std::unordered_set<std::string> clear_;  // relative folders already found free of links
-  std::string last_clear_;                 // the folder of the last path found free of links
-  bool has_last_clear_ = false;
-  std::string open_folder_;  // the folder last opened (or tried), relative to the base
-  bool open_tried_ = false;
+  std::unordered_set<std::string> clear_;       // relative folders already found free of links
+  std::optional<std::string> last_clear_;       // the folder of the last path found free of links
+  std::optional<std::string> open_folder_;      // the folder last opened (or tried), relative
   std::optional<platform::FolderHandle> open_;  // empty when it could not be opened
 };
 

@@ -37,9 +37,9 @@ enum class Verdict { Missing, Matching, Unread };
 // What a look at a part of the list found, up to the first broken rule in it.
 struct Looks {
   std::vector<Verdict> verdicts;  // one per file of the part
-  std::vector<FileStamp> stamps;  // the size and time of each file that may match, same index
-  std::vector<bool> may_match;    // a regular file of the listed size
-  std::size_t looked = 0;         // files of the part looked at before `stopped`
+  // The size and time of each regular file of the listed size (the ones that may match).
+  std::vector<std::optional<FileStamp>> stamps;
+  std::size_t looked = 0;  // files of the part looked at before `stopped`
   std::optional<Error> stopped;
 };
 
@@ -49,7 +49,6 @@ Looks look_at(const Manifest& manifest, std::size_t first, std::size_t last,
   Looks looks;
   looks.verdicts.assign(last - first, Verdict::Missing);
   looks.stamps.resize(last - first);
-  looks.may_match.assign(last - first, false);
   FolderLinkGuard guard(mod_base);
   for (std::size_t i = first; i < last; ++i, ++looks.looked) {
     const FileEntry& entry = manifest.files[i];
@@ -81,8 +80,7 @@ Looks look_at(const Manifest& manifest, std::size_t first, std::size_t last,
     // download replaces it, or says why it cannot. A file of the wrong size is fetched again
     // without being read.
     if (status->kind != platform::FileKind::Regular || status->size != entry.size) continue;
-    looks.may_match[i - first] = true;
-    looks.stamps[i - first] = {
+    looks.stamps[i - first] = FileStamp{
         status->size, mtime_ns_since_1970(status->mtime_seconds, status->mtime_nanoseconds)};
   }
   return looks;
@@ -91,9 +89,9 @@ Looks look_at(const Manifest& manifest, std::size_t first, std::size_t last,
 // Asks the cache about each file of the part that may match: matching, or to be read.
 void look_up(const Manifest& manifest, std::size_t first, Looks& looks, const HashCache& cache) {
   for (std::size_t j = 0; j < looks.looked; ++j) {
-    if (!looks.may_match[j]) continue;
+    if (!looks.stamps[j]) continue;
     const FileEntry& entry = manifest.files[first + j];
-    const std::string* cached = cache.cached_sha256(entry.path, looks.stamps[j]);
+    const std::string* cached = cache.cached_sha256(entry.path, *looks.stamps[j]);
     if (cached == nullptr) {
       looks.verdicts[j] = Verdict::Unread;
     } else if (*cached == entry.sha256) {
@@ -113,32 +111,31 @@ std::vector<Looks> look_at_all(const Manifest& manifest, const fs::path& mod_bas
       std::clamp<std::size_t>(files / kFilesPerLooker, 1, std::min(cores, kMostLookers));
   auto bounds = [&](std::size_t part) { return files * part / parts; };
 
-  // Said on every way out of here, so that no looker waits for ever.
-  std::promise<void> cache_in;
-  struct SayCacheIn {
-    std::promise<void>& promise;
-    bool said = false;
-    void now() {
-      if (!std::exchange(said, true)) promise.set_value();
-    }
-    ~SayCacheIn() { now(); }
-  } say_cache_in{cache_in};
-  const std::shared_future<void> cache_ready = cache_in.get_future().share();
-
+  // Whether the lookers may ask the cache: yes once this thread has taken it in; no on any way
+  // out of here before that (the helpers are then waited for, and must not wait for ever).
+  std::promise<bool> cache_in;
+  const std::shared_future<bool> cache_ready = cache_in.get_future().share();
   auto look_at_part = [&manifest, &mod_base, &cache, cache_ready, bounds](std::size_t part) {
     Looks looks = look_at(manifest, bounds(part), bounds(part + 1), mod_base);
-    cache_ready.wait();
-    look_up(manifest, bounds(part), looks, cache);
+    if (cache_ready.get()) look_up(manifest, bounds(part), looks, cache);
     return looks;
   };
   std::vector<std::future<Looks>> helpers;
+  struct Answer {  // declared after the helpers: given before they are waited for
+    std::promise<bool>& promise;
+    bool given = false;
+    void give(bool may_ask) {
+      if (!std::exchange(given, true)) promise.set_value(may_ask);
+    }
+    ~Answer() { give(false); }
+  } answer{cache_in};
   for (std::size_t part = 1; part < parts; ++part) {
     helpers.push_back(start_alongside([look_at_part, part] { return look_at_part(part); }));
   }
   std::vector<Looks> looks;
   looks.push_back(look_at(manifest, 0, bounds(1), mod_base));
   (void)cache.entries();  // waits for a cache still being read, before the lookers share it
-  say_cache_in.now();
+  answer.give(true);
   look_up(manifest, 0, looks.back(), cache);
   for (auto& helper : helpers) looks.push_back(helper.get());
   return looks;
@@ -172,7 +169,7 @@ Result<SyncPlan> scan_and_plan(const Manifest& manifest, const fs::path& mod_bas
     for (std::size_t j = 0; j < part.looked; ++j, ++index) {
       verdicts[index] = part.verdicts[j];
       if (part.verdicts[j] != Verdict::Unread) continue;
-      const FileStamp& stamp = part.stamps[j];
+      const FileStamp& stamp = *part.stamps[j];
       unread.push_back(Unread{index, join_relative(mod_base, manifest.files[index].path), stamp});
       ++progress.files_total;
       progress.bytes_total += stamp.size;
