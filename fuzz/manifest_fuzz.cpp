@@ -68,8 +68,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!json::read(bytes, exact_sink) || !(exact == fast)) std::abort();
   }
 
-  auto manifest = parse_manifest(bytes);
-  (void)CachedManifest::from_json(bytes);
+  const std::string text(bytes);
+  auto manifest = parse_manifest(text);
+  (void)CachedManifest::from_json(text);
   if (!manifest) return 0;
   (void)check_download_sources(*manifest, false);
   (void)check_download_sources(*manifest, true);

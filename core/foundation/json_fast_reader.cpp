@@ -131,11 +131,14 @@ class TapeWalk {
 
 }  // namespace
 
-bool read_fast(std::string_view bytes, ValueSink& root) {
+bool read_fast(std::string_view bytes, ValueSink& root, std::size_t room_after) {
   if (holds_negative_zero(bytes)) return false;
   simdjson::dom::parser parser;
   element document;
-  if (parser.parse(bytes.data(), bytes.size()).get(document) != simdjson::SUCCESS) return false;
+  const bool copy = room_after < simdjson::SIMDJSON_PADDING;
+  if (parser.parse(bytes.data(), bytes.size(), copy).get(document) != simdjson::SUCCESS) {
+    return false;
+  }
   detail::EventDriver driver(bytes, root);
   driver.cursor = bytes.data();
   return TapeWalk(driver).value(document);

@@ -99,7 +99,8 @@ Status read(std::string_view bytes, ValueSink& root);
 // The same reading, several times faster on large files, for texts that read without any error:
 // true when all of `bytes` was read into `root`. False says nothing about why, and `root` may then
 // hold part of the text: the caller reads again with read() into a fresh value for the message.
-bool read_fast(std::string_view bytes, ValueSink& root);
+// With `room_after` of 64 bytes or more readable past the text, it is read in place, not copied.
+bool read_fast(std::string_view bytes, ValueSink& root, std::size_t room_after = 0);
 
 // Takes a whole number of at most `max` for a field named `expected` ("u64"): a sign, a fraction
 // or a value past `max` is refused.

@@ -437,10 +437,12 @@ struct Value<T> {
 // Reads `bytes` into `value`; members the text does not set keep what they held. The fast reader
 // takes nearly every file; a text it does not take whole is read again by the exact reader, from
 // the value as it was, so that both the values and the messages are the exact reader's.
+// `room_after` is how many bytes past the text may be read (not changed): with 64 or more the
+// fast reader reads the text where it lies instead of a padded copy.
 template <Json T>
-Status read_into(std::string_view bytes, T& value) {
+Status read_into(std::string_view bytes, T& value, std::size_t room_after = 0) {
   T fast = value;
-  if (Sink<T> sink(&fast); read_fast(bytes, sink)) {
+  if (Sink<T> sink(&fast); read_fast(bytes, sink, room_after)) {
     value = std::move(fast);
     return {};
   }
@@ -449,12 +451,19 @@ Status read_into(std::string_view bytes, T& value) {
 }
 
 template <Json T>
-Result<T> read_as(std::string_view bytes) {
+Result<T> read_as(std::string_view bytes, std::size_t room_after = 0) {
   T value{};
-  if (Status status = read_into(bytes, value); !status) {
+  if (Status status = read_into(bytes, value, room_after); !status) {
     return std::unexpected(std::move(status.error()));
   }
   return value;
+}
+
+// The same for a text held in a string, whose spare capacity is the room after it (read_file
+// leaves enough).
+template <Json T, std::same_as<std::string> Text>
+Result<T> read_as(const Text& text) {
+  return read_as<T>(std::string_view(text), text.capacity() - text.size());
 }
 
 template <Json T>

@@ -68,7 +68,7 @@ struct Manifest {
 
   // Reads one JSON document strictly (unknown keys skipped, duplicates and missing keys
   // refused). The error is the reader's message with line and column.
-  static Result<Manifest> from_json(std::string_view bytes);
+  static Result<Manifest> from_json(const std::string& bytes);
   // The indented form written to a local file list.
   std::string to_json_indented() const;
 
@@ -80,7 +80,7 @@ struct CachedManifest {
   std::string url;
   Manifest manifest;
 
-  static Result<CachedManifest> from_json(std::string_view bytes);
+  static Result<CachedManifest> from_json(const std::string& bytes);
   // Compact, one line.
   static std::string to_json(std::string_view url, const Manifest& manifest);
 };

@@ -83,7 +83,7 @@ struct json::Record<CachedManifest> {
   };
 };
 
-Result<Manifest> Manifest::from_json(std::string_view bytes) {
+Result<Manifest> Manifest::from_json(const std::string& bytes) {
   return json::read_as<Manifest>(bytes);
 }
 
@@ -91,7 +91,7 @@ std::string Manifest::to_json_indented() const {
   return json::write(*this, json::Layout::Indented);
 }
 
-Result<CachedManifest> CachedManifest::from_json(std::string_view bytes) {
+Result<CachedManifest> CachedManifest::from_json(const std::string& bytes) {
   return json::read_as<CachedManifest>(bytes);
 }
 

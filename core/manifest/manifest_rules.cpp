@@ -1,6 +1,8 @@
 // The whole-list rules: a file list passes all of them or is refused with the first broken one.
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -24,35 +26,60 @@ class CaseInsensitivePathSet {
   explicit CaseInsensitivePathSet(std::size_t expected) {
     std::size_t capacity = 16;
     while (capacity < expected * 2) capacity *= 2;
-    slots_.assign(capacity, std::string_view());
-    used_.assign(capacity, false);
+    slots_.assign(capacity, Slot{});
+    paths_.reserve(expected);
   }
 
   // False when an equal path is already in the set.
   bool insert(std::string_view path) {
+    const std::uint64_t h = hash(path);
+    // The slot keeps 32 bits of the hash (never 0, which marks a free slot) and where the path
+    // is: eight bytes, so that the table of a large list stays in the processor's cache.
+    const auto tag = static_cast<std::uint32_t>(h >> 32) | 1u;
     const std::size_t mask = slots_.size() - 1;
-    for (std::size_t i = hash(path) & mask;; i = (i + 1) & mask) {
-      if (!used_[i]) {
-        slots_[i] = path;
-        used_[i] = true;
+    for (std::size_t i = static_cast<std::size_t>(h) & mask;; i = (i + 1) & mask) {
+      Slot& slot = slots_[i];
+      if (slot.tag == 0) {
+        slot = {tag, static_cast<std::uint32_t>(paths_.size())};
+        paths_.push_back(path);
         return true;
       }
-      if (text::iequals_ascii(slots_[i], path)) return false;
+      if (slot.tag == tag && text::iequals_ascii(paths_[slot.index], path)) return false;
     }
   }
 
  private:
-  static std::size_t hash(std::string_view text) {
-    std::uint64_t h = 14695981039346656037ull;  // FNV-1a
-    for (char c : text) {
-      h ^= static_cast<unsigned char>(text::ascii_lower(c));
-      h *= 1099511628211ull;
-    }
-    return static_cast<std::size_t>(h ^ (h >> 29));
+  struct Slot {
+    std::uint32_t tag = 0;
+    std::uint32_t index = 0;
+  };
+
+  // Eight bytes at a time, each capital letter turned small on the way: a byte is a capital
+  // when adding 0x80 - 'A' to its low seven bits sets the top bit and adding 0x80 - 'Z' - 1
+  // does not, and its top bit was clear.
+  static std::uint64_t folded_word(std::uint64_t x) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101;
+    constexpr std::uint64_t kTops = kOnes * 0x80;
+    const std::uint64_t low7 = x & ~kTops;
+    const std::uint64_t from_a = low7 + kOnes * (0x80 - 'A');
+    const std::uint64_t past_z = low7 + kOnes * (0x80 - 'Z' - 1);
+    const std::uint64_t capitals = (from_a ^ past_z) & ~x & kTops;
+    return x | (capitals >> 2);  // 0x80 >> 2 is the 0x20 between 'A' and 'a'
   }
 
-  std::vector<std::string_view> slots_;
-  std::vector<bool> used_;
+  static std::uint64_t hash(std::string_view text) {
+    std::uint64_t h = text.size();
+    for (std::size_t i = 0; i < text.size(); i += 8) {
+      std::uint64_t word = 0;
+      std::memcpy(&word, text.data() + i, std::min<std::size_t>(8, text.size() - i));
+      h = (h ^ folded_word(word)) * 0x9E3779B97F4A7C15ull;
+      h ^= h >> 32;
+    }
+    return h;
+  }
+
+  std::vector<Slot> slots_;
+  std::vector<std::string_view> paths_;  // in the order they came
 };
 
 // The structure rules. Given a list it may change (parse_manifest), it also turns the file
@@ -96,7 +123,7 @@ Status check_structure(M& manifest) {
 
 }  // namespace
 
-Result<Manifest> parse_manifest(std::string_view bytes) {
+Result<Manifest> parse_manifest(const std::string& bytes) {
   Result<Manifest> manifest =
       with_context(Manifest::from_json(bytes), "manifest is not valid JSON");
   if (!manifest) return manifest;

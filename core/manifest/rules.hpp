@@ -12,7 +12,7 @@ namespace zenthor {
 
 // Reads the list, lower-cases file digests, runs check_manifest.
 // Errors: "manifest is not valid JSON" above the reader's message, or a rule message.
-Result<Manifest> parse_manifest(std::string_view bytes);
+Result<Manifest> parse_manifest(const std::string& bytes);
 
 Status check_manifest(const Manifest& manifest);
 Status check_download_sources(const Manifest& manifest, bool is_public);

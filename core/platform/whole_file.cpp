@@ -14,8 +14,9 @@ std::error_code read_whole_file(const std::filesystem::path& path, std::string& 
   if (!file) return file.error();
   // Read straight into a string of the file's size (plus room to see the end), neither through
   // a bounce buffer into a growing string nor zero-filled first: the megabyte file lists and
-  // hash caches are read on every check.
-  std::size_t room = 1;
+  // hash caches are read on every check. The string keeps 64 bytes spare after the text, which
+  // lets the JSON parser, which reads in wide blocks, parse it where it lies instead of a copy.
+  std::size_t room = 1 + 64;
   if (auto status = file->status()) room += static_cast<std::size_t>(status->size);
   std::error_code error;
   bool at_end = false;

@@ -1,5 +1,8 @@
 #include "core/sync/hash_cache_file.hpp"
 
+#include <simdjson.h>
+
+#include <cstdint>
 #include <string_view>
 #include <tuple>
 
@@ -13,6 +16,40 @@ namespace {
 struct HashCacheFile {
   CacheEntries entries;
 };
+
+// One entry as hash_cache_json writes it: each of the three members once, nothing else, and a
+// time that fits in 64 bits. False for anything else.
+bool read_entry(simdjson::ondemand::object record, CacheEntry& entry) {
+  enum : unsigned { kSize = 1, kTime = 2, kDigest = 4 };
+  unsigned seen = 0;
+  for (auto member : record) {
+    std::string_view key;
+    simdjson::ondemand::value value;
+    if (member.unescaped_key().get(key) != simdjson::SUCCESS ||
+        member.value().get(value) != simdjson::SUCCESS) {
+      return false;
+    }
+    unsigned field = 0;
+    simdjson::error_code error = simdjson::INCORRECT_TYPE;
+    if (key == "size") {
+      field = kSize;
+      error = value.get_uint64().get(entry.size);
+    } else if (key == "mtime_ns") {
+      field = kTime;
+      std::uint64_t time = 0;
+      error = value.get_uint64().get(time);
+      entry.mtime_ns = time;
+    } else if (key == "sha256") {
+      field = kDigest;
+      std::string_view digest;
+      error = value.get_string().get(digest);
+      entry.sha256.assign(digest);
+    }
+    if (error != simdjson::SUCCESS || (seen & field) != 0) return false;
+    seen |= field;
+  }
+  return seen == (kSize | kTime | kDigest);
+}
 
 }  // namespace
 
@@ -32,7 +69,59 @@ struct json::Record<HashCacheFile> {
   static constexpr std::tuple fields{json::required_field("entries", &HashCacheFile::entries)};
 };
 
-std::optional<CacheEntries> parse_hash_cache(std::string_view text) {
+std::optional<CacheEntries> parse_hash_cache(const std::string& text) {
+  // Every cache this program wrote takes the quick reading; the general one has the last word.
+  if (auto entries = parse_hash_cache_as_written(text)) return entries;
+  return parse_hash_cache_any_layout(text);
+}
+
+// Read straight into the map by simdjson's on-demand parser, in place when the string has room
+// after the text.
+std::optional<CacheEntries> parse_hash_cache_as_written(const std::string& text) {
+  simdjson::ondemand::parser parser;
+  simdjson::padded_string copy;
+  simdjson::ondemand::document document;
+  auto error = parser.iterate(text).get(document);
+  if (error == simdjson::INSUFFICIENT_PADDING) {
+    copy = simdjson::padded_string(text);
+    error = parser.iterate(copy).get(document);
+  }
+  simdjson::ondemand::object root;
+  if (error != simdjson::SUCCESS || document.get_object().get(root) != simdjson::SUCCESS) {
+    return std::nullopt;
+  }
+  CacheEntries entries;
+  bool seen_entries = false;
+  for (auto member : root) {
+    std::string_view key;
+    simdjson::ondemand::object listed;
+    if (member.unescaped_key().get(key) != simdjson::SUCCESS || key != "entries" || seen_entries ||
+        member.value().get_object().get(listed) != simdjson::SUCCESS) {
+      return std::nullopt;
+    }
+    seen_entries = true;
+    // About 150 bytes an entry: the map is sized once rather than rehashed as it grows.
+    entries.reserve(text.size() / 150);
+    for (auto listed_entry : listed) {
+      std::string_view path;
+      simdjson::ondemand::object record;
+      CacheEntry entry;
+      if (listed_entry.unescaped_key().get(path) != simdjson::SUCCESS ||
+          listed_entry.value().get_object().get(record) != simdjson::SUCCESS ||
+          !read_entry(record, entry) ||
+          !entries.try_emplace(std::string(path), std::move(entry)).second) {
+        return std::nullopt;
+      }
+    }
+  }
+  // At the end of the text the document has no location left: anything else is text after it.
+  if (!seen_entries || document.current_location().error() != simdjson::OUT_OF_BOUNDS) {
+    return std::nullopt;
+  }
+  return entries;
+}
+
+std::optional<CacheEntries> parse_hash_cache_any_layout(const std::string& text) {
   auto file = json::read_as<HashCacheFile>(text);
   if (!file) return std::nullopt;
   return std::move(file->entries);

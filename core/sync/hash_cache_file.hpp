@@ -17,7 +17,13 @@ using CacheEntries = std::unordered_map<std::string, CacheEntry>;
 // The entries of a hash-cache.json text, or nothing when the text is not a valid cache (bad
 // JSON, text after the object, a key given twice, a missing member or a member of the wrong
 // type).
-std::optional<CacheEntries> parse_hash_cache(std::string_view text);
+std::optional<CacheEntries> parse_hash_cache(const std::string& text);
+
+// The two readings parse_hash_cache is made of, apart for the fuzz target that holds the first
+// to the second's values: the quick one takes only the layout hash_cache_json writes (white space
+// allowed) and gives nothing for any other text; the general one takes every valid cache.
+std::optional<CacheEntries> parse_hash_cache_as_written(const std::string& text);
+std::optional<CacheEntries> parse_hash_cache_any_layout(const std::string& text);
 
 // Compact JSON: no white space at all, entries in the map's iteration order.
 std::string hash_cache_json(const CacheEntries& entries);

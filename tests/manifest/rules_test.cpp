@@ -414,6 +414,29 @@ TEST(RulesTest, TableReachesEveryMessage) {
   }
 }
 
+// Two paths that differ only in the case of one letter are one file, wherever the letter sits
+// in the path (the set compares paths eight bytes at a time), and only such paths are.
+TEST(RulesTest, DuplicatesIgnoreCaseAtEveryPositionOfThePath) {
+  for (std::size_t length : {1u, 7u, 8u, 9u, 16u, 23u}) {
+    const std::string name(length, 'a');
+    for (std::size_t at = 0; at < length; ++at) {
+      std::string capital = name;
+      capital[at] = 'A';
+      std::string other = name;
+      other[at] = 'b';
+      SCOPED_TRACE(capital);
+      Manifest m = valid_manifest();
+      m.files = {{"mods/zenthor/" + name + ".iwd", 1, kDigest, false},
+                 {"mods/zenthor/" + other + ".iwd", 1, kDigest, false},
+                 {"mods/zenthor/" + capital + ".iwd", 1, kDigest, false}};
+      auto status = check_manifest(m);
+      ASSERT_FALSE(status);
+      EXPECT_EQ(status.error().to_string(),
+                "duplicate manifest path mods/zenthor/" + capital + ".iwd");
+    }
+  }
+}
+
 TEST(RulesTest, ParseManifestLowerCasesDigestsAndWrapsReaderErrors) {
   const std::string upper(64, 'A');
   const std::string list = R"({"format":1,"name":"n","fs_game":"mods/zenthor",
