@@ -91,6 +91,15 @@ void BM_CheckManifestOnly(benchmark::State& state) {
   }
 }
 
+// The copy saved for offline use, written out (a check compares it with the saved one).
+void BM_WriteSavedCopy(benchmark::State& state) {
+  const zenthor::Manifest manifest = *zenthor::Manifest::from_json(generated_list());
+  for (auto _ : state) {
+    auto bytes = zenthor::CachedManifest::to_json("https://files.example.com/list.json", manifest);
+    benchmark::DoNotOptimize(bytes);
+  }
+}
+
 // The signature check alone (SHA-256 over the bytes, one ECDSA P-256 verification).
 void BM_VerifySignedList(benchmark::State& state) {
   const std::string& bytes = generated_list();
@@ -110,6 +119,7 @@ BENCHMARK(BM_ParseManifest)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_NlohmannParse)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_ReadManifestOnly)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_CheckManifestOnly)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_WriteSavedCopy)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_VerifySignedList)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 }  // namespace

@@ -26,6 +26,8 @@ bool is_name_char(char c) { return text::is_ascii_alnum(c) || c == '.' || c == '
 
 bool is_reserved_device(std::string_view name) {
   const std::string_view stem = name.substr(0, name.find('.'));
+  // Every device name has three, four or six letters: most names end the search here.
+  if (stem.size() != 3 && stem.size() != 4 && stem.size() != kClockDevice.size()) return false;
   if (text::iequals_ascii(stem, kClockDevice)) return true;
   for (std::string_view device : kReservedDeviceNames) {
     if (text::iequals_ascii(stem, device)) return true;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 namespace zenthor {
 namespace {
@@ -269,6 +270,23 @@ TEST(JsonWriter, TextsAreEscapedAndAlwaysValidUtf8) {
     json::Writer w(json::Layout::Compact);
     w.string(text);
     EXPECT_EQ(w.take(), expected);
+  }
+}
+
+// A byte that needs an escape (or is not UTF-8) is found wherever it sits in a longer text: the
+// writer looks at eight bytes at a time.
+TEST(JsonWriter, EveryEscapeIsFoundAtEveryPosition) {
+  for (const char special : {'"', '\\', '\n', '\x01', '\x1f', '\x7f', '\xff'}) {
+    for (std::size_t at = 0; at < 17; ++at) {
+      std::string text(17, 'a');
+      text[at] = special;
+      SCOPED_TRACE(testing::Message()
+                   << "byte " << int(static_cast<unsigned char>(special)) << " at " << at);
+      json::Writer w(json::Layout::Compact);
+      w.string(text);
+      EXPECT_EQ(w.take(), nlohmann::json(text).dump(-1, ' ', false,
+                                                    nlohmann::json::error_handler_t::replace));
+    }
   }
 }
 
