@@ -13,6 +13,7 @@
 #include "core/manifest/list_signature.hpp"
 #include "core/manifest/manifest.hpp"
 #include "core/manifest/rules.hpp"
+#include "core/sync/hash_cache_file.hpp"
 
 namespace {
 
@@ -100,6 +101,38 @@ void BM_WriteSavedCopy(benchmark::State& state) {
   }
 }
 
+// A player's hash cache beside a host's: each listed file under its path and again under
+// "mirror:" and its path, 2 * kEntries / 5 = 40,000 entries as for the 20,000-file check bench.
+const std::string& generated_hash_cache() {
+  static const std::string bytes = [] {
+    std::mt19937_64 random(7);
+    zenthor::CacheEntries entries;
+    for (int i = 0; i < kEntries / 5; ++i) {
+      const std::string path =
+          "usermaps/mp_map" + std::to_string(i % 100) + "/file" + std::to_string(i) + ".ff";
+      const zenthor::CacheEntry entry{random() % 100'000,
+                                      1'765'870'000'000'000'000u + random() % 1'000'000'000,
+                                      random_digest(random)};
+      entries.emplace(path, entry);
+      entries.emplace("mirror:" + path, entry);
+    }
+    std::string text = zenthor::hash_cache_json(entries);
+    text.reserve(text.size() + 64);  // as read from its file
+    return text;
+  }();
+  return bytes;
+}
+
+void BM_LoadHashCache(benchmark::State& state) {
+  const std::string& bytes = generated_hash_cache();
+  for (auto _ : state) {
+    auto entries = zenthor::parse_hash_cache(bytes);
+    if (!entries) state.SkipWithError("the cache did not read");
+    benchmark::DoNotOptimize(entries);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+}
+
 // The signature check alone (SHA-256 over the bytes, one ECDSA P-256 verification).
 void BM_VerifySignedList(benchmark::State& state) {
   const std::string& bytes = generated_list();
@@ -119,6 +152,7 @@ BENCHMARK(BM_ParseManifest)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_NlohmannParse)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_ReadManifestOnly)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_CheckManifestOnly)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_LoadHashCache)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_WriteSavedCopy)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_VerifySignedList)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 

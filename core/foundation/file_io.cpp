@@ -1,5 +1,10 @@
 #include "core/foundation/file_io.hpp"
 
+#include <array>
+#include <cstddef>
+#include <cstring>
+
+#include "core/platform/file_handle.hpp"
 #include "core/platform/files.hpp"
 #include "core/platform/folder_handle.hpp"
 #include "core/platform/path_text.hpp"
@@ -66,6 +71,23 @@ Result<std::string> read_file(const fs::path& path) {
     return fail(Error::system(ec).context("read " + platform::path_to_utf8(path)));
   }
   return bytes;
+}
+
+bool file_holds(const fs::path& path, std::string_view bytes) {
+  auto file = platform::FileHandle::open_for_reading(path);
+  if (!file) return false;
+  if (auto status = file->status(); !status || status->size != bytes.size()) return false;
+  std::array<std::byte, 64 * 1024> block;
+  std::size_t at = 0;
+  while (true) {
+    auto got = file->read(block);
+    if (!got) return false;
+    if (*got == 0) return at == bytes.size();
+    if (*got > bytes.size() - at || std::memcmp(block.data(), bytes.data() + at, *got) != 0) {
+      return false;
+    }
+    at += *got;
+  }
 }
 
 Status create_folders(const fs::path& folder) {

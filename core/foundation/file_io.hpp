@@ -24,6 +24,10 @@ Status write_atomic_private(const std::filesystem::path& path, std::string_view 
 // The whole file as bytes. Error: "read {path}" above the system error.
 Result<std::string> read_file(const std::filesystem::path& path);
 
+// True when the file at `path` holds exactly `bytes`; false when it differs or cannot be read.
+// Compared a block at a time, without reading the whole file into memory.
+bool file_holds(const std::filesystem::path& path, std::string_view bytes);
+
 // Creates a folder and its missing ancestors. Error: "create {folder}" above the system error.
 Status create_folders(const std::filesystem::path& folder);
 

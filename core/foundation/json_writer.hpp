@@ -33,6 +33,9 @@ class Writer {
   void boolean(bool value);
   void null();
 
+  // Room for a text of about this many bytes, so that a large one is not copied as it grows.
+  void reserve(std::size_t bytes) { out_.reserve(bytes); }
+
   std::string take() { return std::move(out_); }
 
  private:

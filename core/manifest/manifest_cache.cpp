@@ -22,7 +22,7 @@ std::filesystem::path signed_signature_file() {
 }
 
 void write_if_changed(const std::filesystem::path& path, std::string_view bytes) {
-  if (auto saved = read_file(path); saved && *saved == bytes) return;
+  if (file_holds(path, bytes)) return;
   (void)write_atomic(path, bytes);
 }
 
@@ -32,7 +32,7 @@ void save_manifest_cache(std::string_view url, const Manifest& manifest) {
   const std::string bytes = CachedManifest::to_json(url, manifest);
   // The same list as saved is left as it is: a check of an unchanged list neither rewrites nor
   // flushes a copy that grows to megabytes for a large mod.
-  if (auto saved = read_file(AppPaths::manifest_cache_file()); saved && *saved == bytes) return;
+  if (file_holds(AppPaths::manifest_cache_file(), bytes)) return;
   (void)create_folders(AppPaths::data_dir());
   (void)write_atomic(AppPaths::manifest_cache_file(), bytes);
 }

@@ -98,6 +98,11 @@ Result<CachedManifest> CachedManifest::from_json(const std::string& bytes) {
 std::string CachedManifest::to_json(std::string_view url, const Manifest& manifest) {
   // The same members as the record, written without copying the manifest into one.
   json::Writer w(json::Layout::Compact);
+  // About 64 bytes of names, numbers and punctuation around each file's two texts.
+  std::size_t expected = 1024 + url.size();
+  for (const FileEntry& file : manifest.files)
+    expected += file.path.size() + file.sha256.size() + 64;
+  w.reserve(expected);
   w.begin_object();
   w.key("url");
   w.string(url);

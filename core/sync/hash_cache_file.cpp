@@ -3,8 +3,10 @@
 #include <simdjson.h>
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <tuple>
+#include <utility>
 
 #include "core/foundation/json_schema.hpp"
 
@@ -17,36 +19,46 @@ struct HashCacheFile {
   CacheEntries entries;
 };
 
+// The text of a string where it lies in the document, when it holds no escape (this program
+// writes none in keys and digests); nothing otherwise. The parser has already found every string
+// closed and valid UTF-8 without control characters, so the closing quote is there.
+std::optional<std::string_view> plain_text(simdjson::ondemand::raw_json_string raw) {
+  const char* const begin = raw.raw();
+  const char* end = begin;
+  while (*end != '"' && *end != '\\') ++end;
+  if (*end == '\\') return std::nullopt;
+  return std::string_view(begin, static_cast<std::size_t>(end - begin));
+}
+
 // One entry as hash_cache_json writes it: each of the three members once, nothing else, and a
 // time that fits in 64 bits. False for anything else.
 bool read_entry(simdjson::ondemand::object record, CacheEntry& entry) {
   enum : unsigned { kSize = 1, kTime = 2, kDigest = 4 };
   unsigned seen = 0;
   for (auto member : record) {
-    std::string_view key;
-    simdjson::ondemand::value value;
-    if (member.unescaped_key().get(key) != simdjson::SUCCESS ||
-        member.value().get(value) != simdjson::SUCCESS) {
-      return false;
-    }
-    unsigned field = 0;
+    simdjson::ondemand::field field;
+    if (std::move(member).get(field) != simdjson::SUCCESS) return false;
+    simdjson::ondemand::value& value = field.value();
+    unsigned which = 0;
     simdjson::error_code error = simdjson::INCORRECT_TYPE;
-    if (key == "size") {
-      field = kSize;
+    if (field.key() == "size") {
+      which = kSize;
       error = value.get_uint64().get(entry.size);
-    } else if (key == "mtime_ns") {
-      field = kTime;
+    } else if (field.key() == "mtime_ns") {
+      which = kTime;
       std::uint64_t time = 0;
       error = value.get_uint64().get(time);
       entry.mtime_ns = time;
-    } else if (key == "sha256") {
-      field = kDigest;
-      std::string_view digest;
-      error = value.get_string().get(digest);
-      entry.sha256.assign(digest);
+    } else if (field.key() == "sha256") {
+      which = kDigest;
+      simdjson::ondemand::raw_json_string raw;
+      error = value.get_raw_json_string().get(raw);
+      const auto digest = error == simdjson::SUCCESS ? plain_text(raw) : std::nullopt;
+      if (!digest) return false;
+      entry.sha256.assign(*digest);
     }
-    if (error != simdjson::SUCCESS || (seen & field) != 0) return false;
-    seen |= field;
+    if (error != simdjson::SUCCESS || (seen & which) != 0) return false;
+    seen |= which;
   }
   return seen == (kSize | kTime | kDigest);
 }
@@ -103,13 +115,14 @@ std::optional<CacheEntries> parse_hash_cache_as_written(const std::string& text)
     // About 150 bytes an entry: the map is sized once rather than rehashed as it grows.
     entries.reserve(text.size() / 150);
     for (auto listed_entry : listed) {
-      std::string_view path;
+      simdjson::ondemand::field field;
       simdjson::ondemand::object record;
       CacheEntry entry;
-      if (listed_entry.unescaped_key().get(path) != simdjson::SUCCESS ||
-          listed_entry.value().get_object().get(record) != simdjson::SUCCESS ||
+      if (std::move(listed_entry).get(field) != simdjson::SUCCESS) return std::nullopt;
+      const auto path = plain_text(field.key());
+      if (!path || field.value().get_object().get(record) != simdjson::SUCCESS ||
           !read_entry(record, entry) ||
-          !entries.try_emplace(std::string(path), std::move(entry)).second) {
+          !entries.try_emplace(std::string(*path), std::move(entry)).second) {
         return std::nullopt;
       }
     }
@@ -130,6 +143,10 @@ std::optional<CacheEntries> parse_hash_cache_any_layout(const std::string& text)
 std::string hash_cache_json(const CacheEntries& entries) {
   // The same member as the record, written without copying the entries into one.
   json::Writer w(json::Layout::Compact);
+  // About 64 bytes of names, numbers and punctuation around each entry's two texts.
+  std::size_t expected = 64;
+  for (const auto& [key, entry] : entries) expected += key.size() + entry.sha256.size() + 64;
+  w.reserve(expected);
   w.begin_object();
   w.key("entries");
   json::write_value(w, entries);

@@ -133,6 +133,25 @@ TEST(ReadFile, GivesTheBytesOrAReadError) {
   EXPECT_EQ(missing.error().code(), std::make_error_code(std::errc::no_such_file_or_directory));
 }
 
+TEST(FileHolds, OnlyTheVeryBytesMatch) {
+  TempDir dir;
+  // Larger than one block of the comparison, with its one different byte in the second block.
+  std::string large(150 * 1024, 'x');
+  const fs::path file = dir.path() / "saved.json";
+  write_file(file, large);
+  EXPECT_TRUE(file_holds(file, large));
+  std::string changed = large;
+  changed[100 * 1024] = 'y';
+  EXPECT_FALSE(file_holds(file, changed));
+  EXPECT_FALSE(file_holds(file, large.substr(1)));
+  EXPECT_FALSE(file_holds(file, large + "x"));
+  EXPECT_FALSE(file_holds(dir.path() / "missing.json", ""));
+  EXPECT_FALSE(file_holds(dir.path(), ""));  // a folder is no file
+  write_file(file, "");
+  EXPECT_TRUE(file_holds(file, ""));
+  EXPECT_FALSE(file_holds(file, "x"));
+}
+
 TEST(CreateFolders, CreatesAncestorsAndReportsABlockedPath) {
   TempDir dir;
   ASSERT_TRUE(create_folders(dir.path() / "a" / "b" / "c").has_value());
