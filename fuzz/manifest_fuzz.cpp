@@ -1,6 +1,6 @@
 // Any bytes as a file list: reading and every rule must end in a value or an error, never a
 // crash, and a list that passes must survive being written and read again unchanged. Whatever the
-// fast JSON reader takes alone, the exact reader must read to the same value.
+// fast or the direct JSON reader takes alone, the exact reader must read to the same value.
 
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/foundation/json_direct.hpp"
 #include "core/foundation/json_schema.hpp"
 #include "core/manifest/manifest.hpp"
 #include "core/manifest/rules.hpp"
@@ -66,6 +67,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Probe exact;
     json::Sink<Probe> exact_sink(&exact);
     if (!json::read(bytes, exact_sink) || !(exact == fast)) std::abort();
+  }
+  Probe direct;
+  if (json::direct::read(bytes, 0, direct)) {
+    Probe exact;
+    json::Sink<Probe> exact_sink(&exact);
+    if (!json::read(bytes, exact_sink) || !(exact == direct)) std::abort();
   }
 
   const std::string text(bytes);

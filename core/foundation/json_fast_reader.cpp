@@ -27,9 +27,10 @@ bool ends_negative_zero(std::string_view text, std::size_t minus) {
   return (next < '0' || next > '9') && next != '.' && next != 'e' && next != 'E';
 }
 
-// True when the text holds "-0" as a whole number (not followed by a digit, a fraction or an
-// exponent), outside every string. A text with no "-0" at all is passed over at memchr speed;
-// one with such a name in it ("mod-0_a.iwd") is walked once to tell strings from numbers.
+}  // namespace
+
+// A text with no "-0" at all is passed over at memchr speed; one with such a name in it
+// ("mod-0_a.iwd") is walked once to tell strings from numbers.
 bool holds_negative_zero(std::string_view text) {
   bool candidate = false;
   for (std::size_t at = text.find("-0"); at != std::string_view::npos && !candidate;
@@ -55,6 +56,8 @@ bool holds_negative_zero(std::string_view text) {
   }
   return false;
 }
+
+namespace {
 
 class TapeWalk {
  public:

@@ -102,6 +102,11 @@ Status read(std::string_view bytes, ValueSink& root);
 // With `room_after` of 64 bytes or more readable past the text, it is read in place, not copied.
 bool read_fast(std::string_view bytes, ValueSink& root, std::size_t room_after = 0);
 
+// True when the text holds "-0" as a whole number (not followed by a digit, a fraction or an
+// exponent), outside every string: simdjson's parsed document holds it as a plain 0, so the
+// readers built on it leave such a text to the exact reader.
+bool holds_negative_zero(std::string_view text);
+
 // Takes a whole number of at most `max` for a field named `expected` ("u64"): a sign, a fraction
 // or a value past `max` is refused.
 Result<UInt128> unsigned_value(const Number& number, UInt128 max, std::string_view expected);

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <tuple>
 
+#include "core/foundation/json_direct.hpp"
 #include "core/foundation/json_schema.hpp"
 #include "core/manifest/manifest.hpp"
 
@@ -83,8 +84,9 @@ struct json::Record<CachedManifest> {
   };
 };
 
+// A list of tens of thousands of files is read on every check: straight into the records.
 Result<Manifest> Manifest::from_json(const std::string& bytes) {
-  return json::read_as<Manifest>(bytes);
+  return json::read_as_direct<Manifest>(bytes);
 }
 
 std::string Manifest::to_json_indented() const {
@@ -92,7 +94,7 @@ std::string Manifest::to_json_indented() const {
 }
 
 Result<CachedManifest> CachedManifest::from_json(const std::string& bytes) {
-  return json::read_as<CachedManifest>(bytes);
+  return json::read_as_direct<CachedManifest>(bytes);
 }
 
 std::string CachedManifest::to_json(std::string_view url, const Manifest& manifest) {

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "core/foundation/json_direct.hpp"
+
 namespace zenthor {
 namespace {
 
@@ -174,45 +176,63 @@ TEST(JsonReadRules, ValuesLandInTheirMembersExactly) {
   EXPECT_FALSE(none->main);
 }
 
-// The fast reader reads a text alone; the exact reader must then read it to the same value.
-// Where they could differ (a negative zero, a fraction, a number past 64 bits) the fast one
-// declines and the exact one decides.
-TEST(JsonReadRules, TheFastReaderTakesOnlyWhatTheExactOneReadsAlike) {
+// The fast and the direct reader read a text alone; the exact reader must then read it to the
+// same value. Where they could differ (a negative zero, a fraction, a number past 64 bits) they
+// decline and the exact one decides; the direct one also leaves every text with an unknown,
+// repeated or missing key to the others.
+TEST(JsonReadRules, TheQuickReadersTakeOnlyWhatTheExactOneReadsAlike) {
   struct Case {
     const char* name;
     std::string text;
-    bool fast;  // whether the fast reader takes it alone
+    bool fast;    // whether the fast reader takes it alone
+    bool direct;  // whether the direct reader does
   };
   const Case cases[] = {
       {"a whole file", R"({"count": 18446744073709551615, "stamp": 9223372036854775808,
         "small": 0, "main": null, "x": [true, false, null, -5, "\u00e9\ud83c\udfae", {}],
         "parts": [{"label": "a\"\/\n"}, {"label": "", "spare": true}],
         "named": {"k": {"label": "v"}, "": {"label": "\u0000"}}})",
-       true},
-      {"negative zero where a whole number goes", R"({"count": -0})", false},
-      {"negative zero in a skipped array", R"({"count": 1, "x": [-0]})", false},
-      {"fractions that start with -0", R"({"count": 1, "x": "a-0 b", "y": [-0.5, -0e1]})", false},
-      {"a -0 in a key or a text, numbers elsewhere",
-       R"({"count": 1, "x-0": "a-0 b \" -0 \\", "y": [10, -5]})", true},
-      {"a negative zero after a text with -0 in it", R"({"count": 1, "x": "a-0 b", "y": -0})",
+       true, false},
+      {"every member, nothing unknown", R"({"count": 18446744073709551615, "stamp": 5,
+        "small": 4294967295, "main": {"label": "m\u00e9"}, "parts": [{"label": "a\"\/\n"},
+        {"label": "", "spare": true}], "named": {"k": {"label": "v"}, "": {"label": "\u0000"}}})",
+       true, true},
+      {"only the required member", R"({"count": 1})", true, true},
+      {"a member past its type", R"({"count": 1, "small": 4294967296})", false, false},
+      {"a key repeated in a listed record", R"({"count": 1, "parts": [{"label": "a",
+        "label": "b"}]})",
+       false, false},
+      {"a key repeated in a map", R"({"count": 1, "named": {"k": {"label": "a"},
+        "k": {"label": "b"}}})",
+       false, false},
+      {"null for a text", R"({"count": 1, "parts": [{"label": null}]})", false, false},
+      {"negative zero where a whole number goes", R"({"count": -0})", false, false},
+      {"negative zero in a skipped array", R"({"count": 1, "x": [-0]})", false, false},
+      {"fractions that start with -0", R"({"count": 1, "x": "a-0 b", "y": [-0.5, -0e1]})", false,
        false},
-      {"a negative zero after an escaped quote", R"({"count": 1, "x": "\"", "y": -0})", false},
-      {"-0 before a digit in a text", R"({"count": 1, "x": "mp-01"})", true},
-      {"a fraction", R"({"count": 1, "x": 0.5})", false},
-      {"an exponent", R"({"count": 1e3})", false},
-      {"past 64 bits", R"({"count": 1, "stamp": 18446744073709551616})", false},
-      {"duplicate key", R"({"count": 1, "count": 2})", false},
-      {"missing required key", R"({"small": 1})", false},
-      {"wrong type", R"({"count": "1"})", false},
-      {"depth past the limit", nested_under_unknown_key(json::kMaxDepth + 1), false},
-      {"depth at the limit", nested_under_unknown_key(json::kMaxDepth), true},
-      {"byte order mark", "\xEF\xBB\xBF{\"count\": 1}", false},
-      {"NUL after the value", std::string("{\"count\": 1}\0", 13), false},
-      {"raw tab in a text", "{\"count\": 1, \"x\": \"a\tb\"}", false},
-      {"lone surrogate", R"({"count": 1, "x": "\ud800"})", false},
-      {"overlong UTF-8", "{\"count\": 1, \"x\": \"\xC0\xAF\"}", false},
-      {"text after the value", R"({"count": 1} 1)", false},
-      {"empty", "", false},
+      {"a -0 in a key or a text, numbers elsewhere",
+       R"({"count": 1, "x-0": "a-0 b \" -0 \\", "y": [10, -5]})", true, false},
+      {"a negative zero after a text with -0 in it", R"({"count": 1, "x": "a-0 b", "y": -0})",
+       false, false},
+      {"a negative zero after an escaped quote", R"({"count": 1, "x": "\"", "y": -0})", false,
+       false},
+      {"-0 before a digit in a text", R"({"count": 1, "x": "mp-01"})", true, false},
+      {"a fraction", R"({"count": 1, "x": 0.5})", false, false},
+      {"a fraction where a whole number goes", R"({"count": 1.0})", false, false},
+      {"an exponent", R"({"count": 1e3})", false, false},
+      {"past 64 bits", R"({"count": 1, "stamp": 18446744073709551616})", false, false},
+      {"duplicate key", R"({"count": 1, "count": 2})", false, false},
+      {"missing required key", R"({"small": 1})", false, false},
+      {"wrong type", R"({"count": "1"})", false, false},
+      {"depth past the limit", nested_under_unknown_key(json::kMaxDepth + 1), false, false},
+      {"depth at the limit", nested_under_unknown_key(json::kMaxDepth), true, false},
+      {"byte order mark", "\xEF\xBB\xBF{\"count\": 1}", false, false},
+      {"NUL after the value", std::string("{\"count\": 1}\0", 13), false, false},
+      {"raw tab in a text", "{\"count\": 1, \"main\": {\"label\": \"a\tb\"}}", false, false},
+      {"lone surrogate", R"({"count": 1, "main": {"label": "\ud800"}})", false, false},
+      {"overlong UTF-8", "{\"count\": 1, \"main\": {\"label\": \"\xC0\xAF\"}}", false, false},
+      {"text after the value", R"({"count": 1} 1)", false, false},
+      {"empty", "", false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -220,12 +240,26 @@ TEST(JsonReadRules, TheFastReaderTakesOnlyWhatTheExactOneReadsAlike) {
     json::Sink<Sample> fast_sink(&fast);
     const bool taken = json::read_fast(c.text, fast_sink);
     EXPECT_EQ(taken, c.fast);
+    Sample direct;
+    const bool taken_directly = json::direct::read(c.text, 0, direct);
+    EXPECT_EQ(taken_directly, c.direct);
     Sample exact;
     json::Sink<Sample> exact_sink(&exact);
     const Status read = json::read(c.text, exact_sink);
-    if (taken) {
+    if (taken || taken_directly) {
       ASSERT_TRUE(read) << read.error().to_string();
+    }
+    if (taken) {
       EXPECT_EQ(fast, exact);
+    }
+    if (taken_directly) {
+      EXPECT_EQ(direct, exact);
+    }
+    // Whichever reader takes it, read_as_direct gives the exact reader's value or message.
+    const auto either = json::read_as_direct<Sample>(c.text);
+    EXPECT_EQ(either.has_value(), read.has_value());
+    if (either && read) {
+      EXPECT_EQ(*either, exact);
     }
   }
 }
