@@ -3,8 +3,9 @@
 // Reading a large typed value straight from simdjson's parsed document, with no events and no
 // sink objects between them: each type of the scheme walks its part of the document itself.
 // It takes only texts that read without any question (no unknown or repeated key, no missing
-// one, no number but a whole one that fits); for anything else it gives up, and read_as_direct reads the text the usual way, whose values and messages count. Included
-// only where a large file is read, since it brings in simdjson's header.
+// one, no number but a whole one that fits); for anything else it gives up, and read_as_direct
+// reads the text the usual way, whose values and messages count. Included only where a large file
+// is read, since it brings in simdjson's header.
 
 #include <simdjson.h>
 
@@ -57,8 +58,7 @@ template <typename T>
 requires std::unsigned_integral<T> &&(!std::same_as<T, bool>)&&(sizeof(T) <= 8) struct Reader<T> {
   static bool read(element e, T& out) {
     std::uint64_t value = 0;
-    if (e.get_uint64().get(value) != simdjson::SUCCESS ||
-        value > std::numeric_limits<T>::max()) {
+    if (e.get_uint64().get(value) != simdjson::SUCCESS || value > std::numeric_limits<T>::max()) {
       return false;
     }
     out = static_cast<T>(value);
@@ -122,8 +122,8 @@ consteval bool all_rows_readable(std::index_sequence<I...>) {
 }
 
 template <typename T>
-concept ReadableRecord =
-    IsRecord<T> && all_rows_readable<T>(std::make_index_sequence<std::tuple_size_v<FieldsOf<T>>>{});
+concept ReadableRecord = IsRecord<T> &&
+    all_rows_readable<T>(std::make_index_sequence<std::tuple_size_v<FieldsOf<T>>>{});
 
 // A record's members read in place: one absent from the text keeps what it held.
 template <ReadableRecord T>
@@ -143,8 +143,8 @@ struct Reader<T> {
  private:
   // False for a key of no row or one already seen.
   template <std::size_t... I>
-  static bool read_member(const simdjson::dom::key_value_pair& member, T& out,
-                          std::uint64_t& seen, std::index_sequence<I...>) {
+  static bool read_member(const simdjson::dom::key_value_pair& member, T& out, std::uint64_t& seen,
+                          std::index_sequence<I...>) {
     bool read = false;
     (void)((std::get<I>(Record<T>::fields).key == member.key
                 ? (read = (seen & (std::uint64_t{1} << I)) == 0 &&

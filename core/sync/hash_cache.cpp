@@ -78,23 +78,24 @@ Result<std::string> HashCache::sha256_of(std::string_view key, const fs::path& l
   return sha256_of(key, local_path, stamp_of(*status));
 }
 
-const std::string* HashCache::cached_sha256(std::string_view key, const FileStamp& stamp) const {
+std::optional<std::string_view> HashCache::cached_sha256(std::string_view key,
+                                                         const FileStamp& stamp) const {
   settle();
   // A check looks up every listed file: the key is copied into a reused string rather than a
   // new one per lookup (the map takes no string_view).
   thread_local std::string lookup;
   lookup.assign(key);
   auto found = entries_.find(lookup);
-  if (found == entries_.end()) return nullptr;
+  if (found == entries_.end()) return std::nullopt;
   const CacheEntry& entry = found->second;
-  if (entry.size != stamp.size || entry.mtime_ns != stamp.mtime_ns) return nullptr;
-  return &entry.sha256;
+  if (entry.size != stamp.size || entry.mtime_ns != stamp.mtime_ns) return std::nullopt;
+  return entry.sha256.text();
 }
 
 Result<std::string> HashCache::sha256_of(std::string_view key, const fs::path& local_path,
                                          const FileStamp& stamp, const ReadObserver& on_read) {
   settle();
-  if (const std::string* cached = cached_sha256(key, stamp)) return *cached;
+  if (auto cached = cached_sha256(key, stamp)) return std::string(*cached);
 
   std::string owned_key(key);
   auto digest = file_sha256(local_path, on_read);
@@ -109,8 +110,7 @@ void HashCache::record(std::string_view key, const fs::path& local_path, std::st
   auto status = platform::file_status(local_path);
   if (!status) return;
   FileStamp stamp = stamp_of(*status);
-  entries_.insert_or_assign(std::string(key),
-                            CacheEntry{stamp.size, stamp.mtime_ns, std::string(sha256)});
+  entries_.insert_or_assign(std::string(key), CacheEntry{stamp.size, stamp.mtime_ns, sha256});
   dirty_ = true;
 }
 

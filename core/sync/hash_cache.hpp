@@ -1,8 +1,12 @@
 #pragma once
 
+#include <algorithm>
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <future>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -15,10 +19,38 @@ namespace zenthor {
 // Nanoseconds since 1970 need more than 64 bits to be exact for any time a file system can hold.
 __extension__ using MtimeNs = unsigned __int128;
 
+// A digest as the cache keeps it: 64 lower-case hexadecimal digits for every digest this program
+// takes, but any text of up to 64 characters that a cache file holds. Kept in place, so that a
+// cache of tens of thousands of entries needs no text of its own on the heap per entry.
+class CachedDigest {
+ public:
+  static constexpr std::size_t kMaxLength = 64;
+
+  CachedDigest() = default;
+  // `text` must be at most kMaxLength characters; a longer one is refused when read from a file.
+  CachedDigest(std::string_view text) { assign(text); }  // NOLINT: a digest's text is what it is
+  CachedDigest(const char* text) : CachedDigest(std::string_view(text)) {}
+  CachedDigest(const std::string& text) : CachedDigest(std::string_view(text)) {}
+
+  void assign(std::string_view text) {
+    length_ = static_cast<std::uint8_t>(std::min(text.size(), kMaxLength));
+    text.copy(chars_.data(), length_);
+  }
+  std::string_view text() const { return {chars_.data(), length_}; }
+
+  friend bool operator==(const CachedDigest& a, const CachedDigest& b) {
+    return a.text() == b.text();
+  }
+
+ private:
+  std::array<char, kMaxLength> chars_{};
+  std::uint8_t length_ = 0;
+};
+
 struct CacheEntry {
   std::uint64_t size = 0;
   MtimeNs mtime_ns = 0;  // 0 for a time before 1970
-  std::string sha256;    // 64 lower-case hexadecimal digits
+  CachedDigest sha256;
 
   friend bool operator==(const CacheEntry&, const CacheEntry&) = default;
 };
@@ -57,8 +89,8 @@ class HashCache {
   // `on_read` hears each block when the file is actually read.
   Result<std::string> sha256_of(std::string_view key, const std::filesystem::path& local_path,
                                 const FileStamp& stamp, const ReadObserver& on_read = {});
-  // The digest stored for `key` when it was taken at exactly this size and time, else null.
-  const std::string* cached_sha256(std::string_view key, const FileStamp& stamp) const;
+  // The digest stored for `key` when it was taken at exactly this size and time, else nothing.
+  std::optional<std::string_view> cached_sha256(std::string_view key, const FileStamp& stamp) const;
   // Stores a digest obtained elsewhere (a verified download) with the file's current size and
   // time; does nothing when the file cannot be inspected.
   void record(std::string_view key, const std::filesystem::path& local_path,

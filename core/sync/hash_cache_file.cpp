@@ -54,7 +54,7 @@ bool read_entry(simdjson::ondemand::object record, CacheEntry& entry) {
       simdjson::ondemand::raw_json_string raw;
       error = value.get_raw_json_string().get(raw);
       const auto digest = error == simdjson::SUCCESS ? plain_text(raw) : std::nullopt;
-      if (!digest) return false;
+      if (!digest || digest->size() > CachedDigest::kMaxLength) return false;
       entry.sha256.assign(*digest);
     }
     if (error != simdjson::SUCCESS || (seen & which) != 0) return false;
@@ -64,6 +64,18 @@ bool read_entry(simdjson::ondemand::object record, CacheEntry& entry) {
 }
 
 }  // namespace
+
+// A digest in a cache file is a text of at most 64 characters.
+template <>
+struct json::Value<CachedDigest> {
+  static std::string expected() { return "a text of at most 64 characters"; }
+  static Status read_string(CachedDigest& out, std::string_view text) {
+    if (text.size() > CachedDigest::kMaxLength) return fail("expected " + expected());
+    out = text;
+    return {};
+  }
+  static void write(Writer& w, const CachedDigest& digest) { w.string(digest.text()); }
+};
 
 template <>
 struct json::Record<CacheEntry> {
@@ -117,12 +129,13 @@ std::optional<CacheEntries> parse_hash_cache_as_written(const std::string& text)
     for (auto listed_entry : listed) {
       simdjson::ondemand::field field;
       simdjson::ondemand::object record;
-      CacheEntry entry;
       if (std::move(listed_entry).get(field) != simdjson::SUCCESS) return std::nullopt;
       const auto path = plain_text(field.key());
-      if (!path || field.value().get_object().get(record) != simdjson::SUCCESS ||
-          !read_entry(record, entry) ||
-          !entries.try_emplace(std::string(*path), std::move(entry)).second) {
+      if (!path) return std::nullopt;
+      // Read into its place in the map; a key given twice is the general reader's to judge.
+      const auto [slot, added] = entries.try_emplace(std::string(*path));
+      if (!added || field.value().get_object().get(record) != simdjson::SUCCESS ||
+          !read_entry(record, slot->second)) {
         return std::nullopt;
       }
     }
@@ -145,7 +158,7 @@ std::string hash_cache_json(const CacheEntries& entries) {
   json::Writer w(json::Layout::Compact);
   // About 64 bytes of names, numbers and punctuation around each entry's two texts.
   std::size_t expected = 64;
-  for (const auto& [key, entry] : entries) expected += key.size() + entry.sha256.size() + 64;
+  for (const auto& [key, entry] : entries) expected += key.size() + entry.sha256.text().size() + 64;
   w.reserve(expected);
   w.begin_object();
   w.key("entries");

@@ -91,8 +91,8 @@ void look_up(const Manifest& manifest, std::size_t first, Looks& looks, const Ha
   for (std::size_t j = 0; j < looks.looked; ++j) {
     if (!looks.stamps[j]) continue;
     const FileEntry& entry = manifest.files[first + j];
-    const std::string* cached = cache.cached_sha256(entry.path, *looks.stamps[j]);
-    if (cached == nullptr) {
+    const auto cached = cache.cached_sha256(entry.path, *looks.stamps[j]);
+    if (!cached) {
       looks.verdicts[j] = Verdict::Unread;
     } else if (*cached == entry.sha256) {
       looks.verdicts[j] = Verdict::Matching;

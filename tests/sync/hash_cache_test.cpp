@@ -84,6 +84,8 @@ TEST_F(HashCacheFiles, DamagedOrForeignFilesGiveAnEmptyCleanCache) {
       {"mtime beyond 128 bits",
        R"({"entries":{"a":{"size":1,"mtime_ns":340282366920938463463374607431768211456,"sha256":"ab"}}})"},
       {"sha256 as number", R"({"entries":{"a":{"size":1,"mtime_ns":2,"sha256":5}}})"},
+      {"sha256 longer than a digest",
+       R"({"entries":{"a":{"size":1,"mtime_ns":2,"sha256":")" + std::string(65, 'a') + R"("}}})"},
       {"text after the object", R"({"entries":{}} x)"},
       {"second object", R"({"entries":{}}{})"},
       {"entries member twice", R"({"entries":{},"entries":{"a":{)" + entry_ok + "}}}"},
