@@ -17,7 +17,8 @@
 #
 # `scale` divides every file size (2 = half the bytes) for slow machines; aria2 splits no piece
 # below 1 MiB, so its small files lose their split as the scale grows. BEFORE=<another
-# download_fetch_bench> adds a column for an earlier build of the launcher.
+# download_fetch_bench> adds a column for an earlier build of the launcher. PART=capped or
+# PART=uncapped runs only that half.
 #
 # Goals: capped <= 1.05 x aria2 and <= 1.1 x the floor; uncapped <= 1.2 x curl; peak <= 64 MiB.
 set -euo pipefail
@@ -28,6 +29,7 @@ rounds=${2:-3}
 scale=${3:-1}
 fetch=$build/bin/download_fetch_bench
 before=${BEFORE:-}
+part=${PART:-both}
 [[ -x $fetch ]] || { echo "build download_fetch_bench first (-DZENTHOR_BUILD_BENCH=ON)" >&2; exit 2; }
 for tool in nginx aria2c curl /usr/bin/time sha256sum python3 bc; do
   command -v "$tool" >/dev/null || { echo "missing $tool" >&2; exit 2; }
@@ -115,6 +117,7 @@ run_ours() {  # <name> <binary> <list>
 }
 
 # -- capped --------------------------------------------------------------------------------
+if [[ $part != uncapped ]]; then
 root=$work/capped
 make_files "$root" 32 256
 start_nginx "$root" 8m
@@ -145,8 +148,10 @@ done
 capped_ours=$(median_of zenthor 2); capped_aria=$(median_of aria2 2); capped_rss=$(median_of zenthor 3)
 capped_before=$([[ -n $before ]] && median_of before 2 || echo 0)
 rm -rf "$root" "$work/out"
+fi
 
 # -- uncapped ------------------------------------------------------------------------------
+if [[ $part != capped ]]; then
 root=$work/uncapped
 make_files "$root" 64 512
 start_nginx "$root" 0
@@ -172,15 +177,19 @@ done
 free_ours=$(median_of zenthor 2); free_curl=$(median_of curl 2); free_rss=$(median_of zenthor 3)
 free_synced=$(median_of curl+sync 2)
 free_before=$([[ -n $before ]] && median_of before 2 || echo 0)
+fi
 
 echo "== medians (scale 1/$scale)"
+if [[ $part != uncapped ]]; then
 printf "capped:   zenthor %.2f s, aria2 %.2f s, floor %.2f s: %.3f x aria2 (goal <= 1.05), %.3f x floor (goal <= 1.1)\n" \
   "$capped_ours" "$capped_aria" "$floor" "$(echo "$capped_ours / $capped_aria" | bc -l)" "$(echo "$capped_ours / $floor" | bc -l)"
 [[ -n $before ]] && printf "          before %.2f s: %.3f x aria2\n" "$capped_before" "$(echo "$capped_before / $capped_aria" | bc -l)"
+printf "peak memory: capped %.1f MiB (goal <= 64)\n" "$(echo "$capped_rss / 1024" | bc -l)"
+fi
+[[ $part == capped ]] && exit 0
 printf "uncapped: zenthor %.2f s, curl %.2f s: %.3f x curl (goal <= 1.2)\n" \
   "$free_ours" "$free_curl" "$(echo "$free_ours / $free_curl" | bc -l)"
 printf "          curl then sync %.2f s: %.3f x curl+sync\n" \
   "$free_synced" "$(echo "$free_ours / $free_synced" | bc -l)"
 [[ -n $before ]] && printf "          before %.2f s: %.3f x curl\n" "$free_before" "$(echo "$free_before / $free_curl" | bc -l)"
-printf "peak memory: capped %.1f MiB, uncapped %.1f MiB (goal <= 64)\n" \
-  "$(echo "$capped_rss / 1024" | bc -l)" "$(echo "$free_rss / 1024" | bc -l)"
+printf "peak memory: uncapped %.1f MiB (goal <= 64)\n" "$(echo "$free_rss / 1024" | bc -l)"

@@ -144,7 +144,7 @@ Status complete_ranges(const DownloadContext& context, HttpClient& client, FileI
   // A transfer that ran to its end alone has finished the file, or left it short (the size check
   // says so, as always).
   if (!from_record && !sink.range_taken() && !flight.split()) return {};
-  while (!flight.complete()) {
+  while (!flight.complete() && !flight.past_end()) {
     if (context.cancel.is_cancelled()) return fail("cancelled");
     if (auto index = flight.take_range(/*may_cut=*/true)) {
       std::optional<std::size_t> taken = index;
@@ -163,6 +163,7 @@ Status complete_ranges(const DownloadContext& context, HttpClient& client, FileI
     flight.wait_for_change(kProgressWait);
     sink.progress_tick();
   }
+  if (flight.past_end()) return fail(larger_than_listed(flight.job().path));
   return sink.finish();
 }
 

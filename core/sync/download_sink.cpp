@@ -102,11 +102,7 @@ Status DownloadSink::accept(std::string_view block) {
     file_->start_writeback();
     written_since_writeback_ = 0;
   }
-  if (count_ > job_.size) {
-    return fail(job_.path +
-                " is larger than the file list says (the server's files changed, the host needs "
-                "to rebuild the file list)");
-  }
+  if (count_ > job_.size) return fail(larger_than_listed(job_.path));
   progress_tick();
   // Checked after the write so that a cancel never throws away bytes already received.
   if (context_.cancel.is_cancelled()) return fail("cancelled");

@@ -12,6 +12,12 @@ std::uint64_t remaining(const ByteRange& range) { return range.end - range.start
 
 }  // namespace
 
+Error larger_than_listed(const std::string& path) {
+  return Error(path +
+               " is larger than the file list says (the server's files changed, the host needs to "
+               "rebuild the file list)");
+}
+
 FileInFlight::FileInFlight(FileEntry job, DestinationFolder destination, std::string url)
     : job_(std::move(job)), destination_(std::move(destination)), url_(std::move(url)) {}
 
@@ -136,9 +142,31 @@ void FileInFlight::refuse_ranges() {
   refused_ = true;
 }
 
+void FileInFlight::report_past_end() {
+  {
+    std::lock_guard lock(mutex_);
+    past_end_ = true;
+  }
+  changed_.notify_all();
+}
+
+bool FileInFlight::past_end() const {
+  std::lock_guard lock(mutex_);
+  return past_end_;
+}
+
 bool FileInFlight::open_to_helpers() const {
   std::lock_guard lock(mutex_);
   return !stopping_ && !refused_;
+}
+
+bool FileInFlight::all_done() const {
+  for (std::size_t i = 0; i < ranges_.size(); ++i) {
+    if (remaining(ranges_[i]) > 0) return false;
+    // The last range is done once its answer ended: a byte past the listed size may follow.
+    if (busy_[i] && ranges_[i].end == job_.size) return false;
+  }
+  return true;
 }
 
 void FileInFlight::wait_for_change(std::chrono::milliseconds wait) {
@@ -147,15 +175,13 @@ void FileInFlight::wait_for_change(std::chrono::milliseconds wait) {
     for (std::size_t i = 0; i < ranges_.size(); ++i) {
       if (!busy_[i] && remaining(ranges_[i]) > 0) return true;
     }
-    return std::all_of(ranges_.begin(), ranges_.end(),
-                       [](const ByteRange& range) { return remaining(range) == 0; });
+    return past_end_ || all_done();
   });
 }
 
 bool FileInFlight::complete() const {
   std::lock_guard lock(mutex_);
-  return std::all_of(ranges_.begin(), ranges_.end(),
-                     [](const ByteRange& range) { return remaining(range) == 0; });
+  return all_done();
 }
 
 std::uint64_t FileInFlight::bytes_done() const {

@@ -28,6 +28,9 @@ namespace zenthor {
 // A range is cut only when both halves would hold at least this much.
 inline constexpr std::uint64_t kMinRangeBytes = 1 << 20;
 
+// The failure of a file whose mirror sent more bytes than the file list gives it.
+Error larger_than_listed(const std::string& path);
+
 class FileInFlight {
  public:
   FileInFlight(FileEntry job, DestinationFolder destination, std::string url);
@@ -71,10 +74,16 @@ class FileInFlight {
   void leave_helper();
   // A mirror answered a range request with the whole file: no helper tries this file again.
   void refuse_ranges();
+  // A fetcher met bytes past the listed size. The file fails even when every range completes:
+  // the helper that met them cannot fail it, the owner can.
+  void report_past_end();
+  bool past_end() const;
   bool open_to_helpers() const;
 
-  // The owner: waits until a range is free or all are complete, or `wait` passed.
+  // The owner: waits until a range is free, all are complete or bytes past the end came, or
+  // `wait` passed.
   void wait_for_change(std::chrono::milliseconds wait);
+  // Every range is written, and the answer that brought the last one has ended.
   bool complete() const;
   std::uint64_t bytes_done() const;
   bool split() const;
@@ -90,6 +99,7 @@ class FileInFlight {
   bool checkpoint_due() const;
 
  private:
+  bool all_done() const;                                   // mutex_ held
   std::optional<std::size_t> largest_running() const;      // mutex_ held
   std::size_t cut(std::size_t index, std::uint64_t from);  // mutex_ held
 
@@ -105,6 +115,7 @@ class FileInFlight {
   std::size_t helpers_ = 0;
   bool stopping_ = false;
   bool refused_ = false;
+  bool past_end_ = false;
   bool split_ = false;
   std::chrono::steady_clock::time_point last_checkpoint_;
 

@@ -1,8 +1,8 @@
 #pragma once
 
-// One range of a file in flight fetched with its own request ("Range: bytes={first}-") into the
-// partial file at its offset, until the range is complete, cut shorter by another fetcher, or
-// the owner stops.
+// One range of a file in flight fetched into the partial file at its offset, in pieces asked for
+// one after another ("Range: bytes={from}-{to}", the last one open to the end of the file), until
+// the range is complete, cut shorter by another fetcher, or the owner stops.
 
 #include <cstdint>
 #include <functional>
@@ -17,7 +17,7 @@ namespace zenthor {
 
 enum class RangeFetched {
   Done,     // the range is complete (or was cut, or the owner stopped): nothing left for us
-  Refused,  // the mirror answered with the whole file: nothing was written
+  Refused,  // the mirror answered a piece with the whole file: nothing of that answer was written
 };
 
 // `index` is the range to fetch, or none: then the running range holding `first` is cut there

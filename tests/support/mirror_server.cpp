@@ -25,14 +25,28 @@ std::string_view trim(std::string_view text) {
   return text;
 }
 
-// The first byte asked for by "bytes=N-" or "bytes=N-M"; nothing for other forms.
-std::optional<std::size_t> range_start(const std::optional<std::string>& range) {
+// The bytes asked for by "bytes=N-" or "bytes=N-M" (the last one, when given, inclusive);
+// nothing for other forms.
+struct AskedRange {
+  std::size_t first = 0;
+  std::optional<std::size_t> last;
+};
+
+std::optional<AskedRange> asked_range(const std::optional<std::string>& range) {
   if (!range || !range->starts_with("bytes=")) return std::nullopt;
   std::string_view rest = std::string_view(*range).substr(6);
-  std::size_t start = 0;
-  auto [end, ec] = std::from_chars(rest.data(), rest.data() + rest.size(), start);
+  AskedRange asked;
+  auto [end, ec] = std::from_chars(rest.data(), rest.data() + rest.size(), asked.first);
   if (ec != std::errc() || end == rest.data() + rest.size() || *end != '-') return std::nullopt;
-  return start;
+  rest.remove_prefix(static_cast<std::size_t>(end - rest.data()) + 1);
+  if (rest.empty()) return asked;
+  std::size_t last = 0;
+  auto [stop, last_ec] = std::from_chars(rest.data(), rest.data() + rest.size(), last);
+  if (last_ec != std::errc() || stop != rest.data() + rest.size() || last < asked.first) {
+    return std::nullopt;
+  }
+  asked.last = last;
+  return asked;
 }
 
 std::string status_line(int status) {
@@ -242,29 +256,31 @@ void MirrorServer::answer(sockets::Socket fd, const std::string& target,
 
   const std::size_t size = file.content.size();
   std::size_t from = 0;
+  std::size_t to = size;  // one past the last byte sent
   int status = 200;
-  auto start = range_start(range);
-  if (start && file.behaviour != MirrorBehaviour::IgnoreRange) {
-    if (*start >= size) {
+  auto asked = asked_range(range);
+  if (asked && file.behaviour != MirrorBehaviour::IgnoreRange) {
+    if (asked->first >= size) {
       send_all(fd, status_line(416) + "Content-Range: bytes */" + std::to_string(size) +
                        "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
       return;
     }
-    from = *start;
+    from = asked->first;
+    if (asked->last && *asked->last < size) to = *asked->last + 1;
     status = 206;
   }
   if (file.behaviour == MirrorBehaviour::PartialWithoutRange) status = 206;
 
   std::string headers = status_line(status);
-  headers += "Content-Length: " + std::to_string(size - from) + "\r\n";
+  headers += "Content-Length: " + std::to_string(to - from) + "\r\n";
   if (status == 206) {
-    headers += "Content-Range: bytes " + std::to_string(from) + "-" + std::to_string(size - 1) +
-               "/" + std::to_string(size) + "\r\n";
+    headers += "Content-Range: bytes " + std::to_string(from) + "-" + std::to_string(to - 1) + "/" +
+               std::to_string(size) + "\r\n";
   }
   headers += "Accept-Ranges: bytes\r\nConnection: close\r\n\r\n";
   if (!send_all(fd, headers)) return;
 
-  std::string_view body = std::string_view(file.content).substr(from);
+  std::string_view body = std::string_view(file.content).substr(from, to - from);
   bool cut_short = file.behaviour == MirrorBehaviour::EndEarly ||
                    file.behaviour == MirrorBehaviour::Stall ||
                    file.behaviour == MirrorBehaviour::HoldMidBody;

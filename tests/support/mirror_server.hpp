@@ -22,7 +22,7 @@
 namespace zenthor::test {
 
 enum class MirrorBehaviour {
-  Normal,               // honours "Range: bytes=N-"; 200 otherwise
+  Normal,               // honours "Range: bytes=N-" and "bytes=N-M"; 200 otherwise
   IgnoreRange,          // always 200 with the whole file
   PartialWithoutRange,  // always 206 with the whole file, even without a Range request
   EndEarly,             // announces the whole length, sends `limit` bytes, then closes

@@ -199,8 +199,8 @@ TEST_F(DownloadCrashSplit, KilledMidSplitFileResumesEachRange) {
   }
   for (const ByteRange& range : left) {
     if (range.done == range.end - range.start) continue;
-    EXPECT_THAT(resumed_at,
-                ::testing::Contains("bytes=" + std::to_string(range.start + range.done) + "-"));
+    EXPECT_THAT(resumed_at, ::testing::Contains(::testing::StartsWith(
+                                "bytes=" + std::to_string(range.start + range.done) + "-")));
   }
   EXPECT_THAT(resumed_at, ::testing::Not(::testing::Contains("the whole file")));
   EXPECT_THAT(only<DownloadEvent::Started>(events),

@@ -2,6 +2,8 @@
 // partial file at their offsets, the owner sends the file's events, and a mirror that answers a
 // range with the whole file, or bytes that fail the digest, end as they always did.
 
+#include <cinttypes>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -11,6 +13,7 @@
 
 #include "core/platform/folder_handle.hpp"
 #include "core/sync/download_run.hpp"
+#include "core/sync/range_piece.hpp"
 #include "core/sync/range_record.hpp"
 #include "tests/sync/download_fixture.hpp"
 
@@ -54,12 +57,24 @@ TEST_F(DownloadSplit, IdleWorkersFetchRangesOfTheFileInFlightAndTheOwnerReportsI
 
   auto events = run(job, 4);
 
-  // The owner's request from 0, the helpers' from inside the file, each range once.
+  // The owner's request from 0, the helpers' from inside the file in pieces: bounded ones, and
+  // open ones only where a piece reaches the end of the file, so that a longer file shows.
   auto ranges = ranges_asked();
   ASSERT_GE(ranges.size(), 2u);
   EXPECT_EQ(ranges[0], "");
-  for (std::size_t i = 1; i < ranges.size(); ++i)
-    EXPECT_THAT(ranges[i], ::testing::StartsWith("bytes="));
+  std::size_t bounded = 0;
+  for (std::size_t i = 1; i < ranges.size(); ++i) {
+    std::uint64_t first = 0;
+    std::uint64_t last = 0;
+    if (std::sscanf(ranges[i].c_str(), "bytes=%" SCNu64 "-%" SCNu64, &first, &last) == 2) {
+      ++bounded;
+      EXPECT_LT(last, big.size() - 1) << ranges[i];
+      EXPECT_LE(last - first + 1, kMaxPieceBytes) << ranges[i];
+    } else {
+      EXPECT_THAT(ranges[i], ::testing::MatchesRegex("bytes=[0-9]+-")) << ranges[i];
+    }
+  }
+  EXPECT_GE(bounded, 1u) << ::testing::PrintToString(ranges);
   EXPECT_GE(server.max_concurrent(), 2u);
 
   EXPECT_THAT(only<DownloadEvent::Started>(events),
@@ -89,6 +104,20 @@ TEST_F(DownloadSplit, AHelperAnsweredWithTheWholeFileGivesItsRangeBack) {
   EXPECT_THAT(only<DownloadEvent::FileDone>(events),
               ElementsAre(DownloadEvent::FileDone{kSplitPath, job.sha256}));
   EXPECT_EQ(test::read_file_text(destination(kSplitPath)), big);
+}
+
+TEST_F(DownloadSplit, ASplitFileLongerThanListedFailsAsAWholeOneDoes) {
+  server.put(kSplitPath, dribbled(big + "one more block"));
+  FileEntry job = test::entry_for(kSplitPath, big);
+
+  auto events = run(job, 4);
+
+  ASSERT_GE(ranges_asked().size(), 2u) << "no helper asked for a range";
+  auto failed = only<DownloadEvent::FileFailed>(events);
+  ASSERT_THAT(failed, SizeIs(1));
+  EXPECT_THAT(failed[0].message,
+              ::testing::HasSubstr(kSplitPath + " is larger than the file list says"));
+  EXPECT_FALSE(fs::exists(destination(kSplitPath)));
 }
 
 TEST_F(DownloadSplit, ASplitFileThatFailsItsDigestIsFetchedOnceMoreFromByteZero) {
