@@ -15,8 +15,8 @@ void PieceSize::measured(std::uint64_t bytes, std::chrono::nanoseconds wait,
   const double seconds = std::max(std::chrono::duration<double>(body).count(), 1e-6);
   const double rate = static_cast<double>(bytes) / seconds;
   const double wanted = rate * std::chrono::duration<double>(wait).count() * kPieceWaits;
-  next_ = static_cast<std::uint64_t>(std::clamp(wanted, static_cast<double>(kMinPieceBytes),
-                                                static_cast<double>(kMaxPieceBytes)));
+  next_ = static_cast<std::uint64_t>(
+      std::clamp(wanted, static_cast<double>(kMinPieceBytes), static_cast<double>(kMaxPieceBytes)));
 }
 
 }  // namespace zenthor

@@ -15,6 +15,7 @@
 #include "core/sync/download_run.hpp"
 #include "core/sync/range_piece.hpp"
 #include "core/sync/range_record.hpp"
+#include "tests/support/full_regex.hpp"
 #include "tests/sync/download_fixture.hpp"
 
 namespace zenthor {
@@ -71,7 +72,7 @@ TEST_F(DownloadSplit, IdleWorkersFetchRangesOfTheFileInFlightAndTheOwnerReportsI
       EXPECT_LT(last, big.size() - 1) << ranges[i];
       EXPECT_LE(last - first + 1, kMaxPieceBytes) << ranges[i];
     } else {
-      EXPECT_THAT(ranges[i], ::testing::MatchesRegex("bytes=[0-9]+-")) << ranges[i];
+      EXPECT_THAT(ranges[i], test::MatchesFully("bytes=[0-9]+-"));
     }
   }
   EXPECT_GE(bounded, 1u) << ::testing::PrintToString(ranges);

@@ -1,18 +1,18 @@
 // The size of the pieces a range is asked for in: the smallest from a nearby mirror, long enough
 // for the round trip to a distant one to cost little, within bounds.
 
+#include "core/sync/range_piece.hpp"
+
 #include <chrono>
 #include <cstdint>
 
 #include <gtest/gtest.h>
 
-#include "core/sync/range_piece.hpp"
-
 namespace zenthor {
 namespace {
 
-using std::chrono::milliseconds;
 using std::chrono::microseconds;
+using std::chrono::milliseconds;
 
 TEST(PieceSize, FollowsTheRoundTripOfTheLastPiece) {
   struct Case {
