@@ -2,15 +2,22 @@
 # `zenthor sync` of 64 x 8 MiB + 1 x 512 MiB from nginx on 127.0.0.1, against `aria2c -j 6`
 # fetching and checking the same files (goal: at most 1.1 times). Both start from an empty
 # destination every run; zenthor runs its check, six workers and its SHA-256 verification.
-# Usage: ZENTHOR=build/bench/bin/zenthor bench/cli_sync.sh
+# CAPPED=1: a mirror capping each request at 8 MB/s (nginx `limit_rate 8m`), 32 x 8 MiB + 1 x
+# 256 MiB, against `aria2c -j 1 -x 6 -s 6 -k 1M` (the same six connections).
+# Usage: ZENTHOR=build/bench/bin/zenthor [CAPPED=1] bench/cli_sync.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source bench/cli_common.sh
 
+if [[ ${CAPPED:-0} == 1 ]]; then
+  small=32 big=256 limit_rate=8m aria_split="-j 1 -x 6 -s 6 -k 1M"
+else
+  small=64 big=512 limit_rate=0 aria_split="-j 6 -x 1"
+fi
 server=$work/server
-echo "bench: making the server folder (64 x 8 MiB + 1 x 512 MiB)"
-for i in $(seq -w 1 64); do make_file "$server/mods/zenthor/z_part_$i.iwd" 8; done
-make_file "$server/mods/zenthor/z_big.iwd" 512
+echo "bench: making the server folder ($small x 8 MiB + 1 x $big MiB, limit_rate $limit_rate)"
+for i in $(seq -w 1 "$small"); do make_file "$server/mods/zenthor/z_part_$i.iwd" 8; done
+make_file "$server/mods/zenthor/z_big.iwd" "$big"
 
 # nginx's workers drop root rights; let them read the files.
 chmod a+rx "$work"
@@ -36,6 +43,7 @@ http {
   server {
     listen 127.0.0.1:$port;
     root $server;
+    limit_rate $limit_rate;
   }
 }
 CONF
@@ -59,11 +67,11 @@ for f in manifest["files"]:
 PY
 
 sync="$zenthor sync --game-dir $game --manifest-url http://127.0.0.1:$port/manifest.json --workers 6"
-aria="aria2c -q -j 6 -x 1 --allow-overwrite=true --auto-file-renaming=false --file-allocation=none \
+aria="aria2c -q $aria_split --allow-overwrite=true --auto-file-renaming=false --file-allocation=none \
   -i $work/aria2.list"
 
 hyperfine --warmup 1 --runs 5 --export-json "$work/sync.json" \
   --prepare "rm -rf $game/mods $work/aria $hash_cache" \
   -n "zenthor sync" "$sync" \
-  -n "aria2c -j 6" "$aria"
+  -n "aria2c $aria_split" "$aria"
 ratio "$work/sync.json"
