@@ -12,7 +12,7 @@ windows=0
 
 packages=(
   # build
-  build-essential cmake ninja-build pkg-config git clang-format-14
+  build-essential cmake ninja-build pkg-config git clang-format-14 ccache
   # libraries
   libcurl4-openssl-dev libssl-dev nlohmann-json3-dev libsimdjson-dev libfmt-dev libcli11-dev
   libimgui-dev libglfw3-dev libgl-dev libstb-dev fonts-inter fonts-play ca-certificates
