@@ -67,13 +67,14 @@ bool parse(std::string_view bytes, std::size_t room_after, simdjson::dom::parser
 bool UnknownKeys::first_time(std::string_view key) {
   if (many_) return many_->insert(key).second;
   for (std::size_t i = 0; i < count_; ++i) {
-    if (few_[i] == key) return false;
+    if (std::string_view(few_[i].data, few_[i].size) == key) return false;
   }
   if (count_ < few_.size()) {
-    few_[count_++] = key;
+    few_[count_++] = {key.data(), key.size()};
     return true;
   }
-  many_ = std::make_unique<std::unordered_set<std::string_view>>(few_.begin(), few_.end());
+  many_ = std::make_unique<std::unordered_set<std::string_view>>();
+  for (const Key& seen : few_) many_->emplace(seen.data, seen.size);
   return many_->insert(key).second;
 }
 

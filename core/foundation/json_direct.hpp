@@ -53,8 +53,13 @@ class UnknownKeys {
   bool first_time(std::string_view key);
 
  private:
-  // A few keys are compared one by one; more go into a hash set.
-  std::array<std::string_view, 8> few_;
+  // A few keys are compared one by one; more go into a hash set. Each record read makes one of
+  // these, so the few are left unset until used.
+  struct Key {
+    const char* data;
+    std::size_t size;
+  };
+  std::array<Key, 8> few_;
   std::size_t count_ = 0;
   std::unique_ptr<std::unordered_set<std::string_view>> many_;
 };

@@ -48,7 +48,9 @@ namespace zenthor::json {
 // `write(Writer&, const T&)`, the readers among read_null(T&), read_boolean(T&, bool),
 // read_number(T&, const Number&), read_string(T&, std::string_view), read_object(T&) and
 // read_array(T&) that apply (every other kind of value is refused as the wrong type), and
-// `is_empty(const T&)` when a row may leave an empty value out.
+// `is_empty(const T&)` when a row may leave an empty value out. The direct reader uses a type's
+// own read_string, read_boolean and read_null; its numbers, objects and arrays are left to the
+// exact reader.
 template <typename T>
 struct Value;
 
@@ -131,8 +133,6 @@ constexpr Field<R, M> omit_when_empty(Field<R, M> field) {
   return field;
 }
 
-// ---- Sinks: where values read from the text go ----
-
 // ---- A record's rows as plain arrays, in row order, for loops to go through ----
 
 template <typename T>
@@ -183,13 +183,13 @@ struct Rows {
   }
 };
 
-// The keys of a record are distinct, its rows are all of this record, and there are no more of
-// them than bits to mark them seen.
 template <typename T, std::size_t... I>
-consteval bool rows_are_own(std::index_sequence<I...>) {
-  return (std::is_same_v<typename std::tuple_element_t<I, FieldsOf<T>>::Owner, T> && ...);
+consteval std::array<bool, sizeof...(I)> rows_of_record(std::index_sequence<I...>) {
+  return {std::is_same_v<typename std::tuple_element_t<I, FieldsOf<T>>::Owner, T>...};
 }
 
+// The keys of a record are distinct, its rows are all of this record, and there are no more of
+// them than bits to mark them seen.
 template <typename T>
 consteval bool rows_are_sound() {
   using R = Rows<T>;
@@ -199,7 +199,10 @@ consteval bool rows_are_sound() {
       if (R::keys[i] == R::keys[j]) return false;
     }
   }
-  return rows_are_own<T>(std::make_index_sequence<R::count>{});
+  for (const bool own : rows_of_record<T>(std::make_index_sequence<R::count>{})) {
+    if (!own) return false;
+  }
+  return true;
 }
 
 // ---- Sinks: where the exact reader puts the values it reads ----
