@@ -3,8 +3,10 @@
 # all present, unchanged and already in the hash cache, against a `find` stat walk over the same
 # folder, whole processes in one hyperfine run (goal: at most 1.5 times find).
 # Usage: ZENTHOR=build/bench/bin/zenthor bench/cli_check.sh [runs]
-# With ZENTHOR_BEFORE=path/to/older/zenthor the older build runs in the same hyperfine run too
-# (this machine's load changes from minute to minute; only side-by-side numbers compare).
+# With ZENTHOR_BEFORE=path/to/older/zenthor the older build runs in the same hyperfine run too,
+# and the two are then compared in ROUNDS (default 6) alternating rounds of runs/ROUNDS runs each,
+# their times pooled into medians (this machine's load changes from minute to minute; only
+# side-by-side, interleaved numbers compare).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source bench/cli_common.sh
@@ -61,6 +63,32 @@ for run in [r[0]] + r[2:]:
     print(f"  {run['command']}: median {run['median'] / find['median']:.2f}x find "
           f"(goal <= 1.5x), CPU time {cpu:.2f}x find's")
 PY
+
+# The older build against this one, in alternating rounds.
+if [[ -n ${ZENTHOR_BEFORE:-} ]]; then
+  rounds=${ROUNDS:-6}
+  per_round=$(((runs + rounds - 1) / rounds))
+  for ((round = 0; round < rounds; round++)); do
+    pair=(-n "zenthor check (warm)" "$check" -n "zenthor check (warm, before)" "$before_check")
+    ((round % 2 == 1)) && pair=("${pair[@]:3:3}" "${pair[@]:0:3}")
+    hyperfine --warmup 1 --runs "$per_round" -N --export-json "$work/round$round.json" \
+      --output=null --style=none "${pair[@]}" >/dev/null
+  done
+  python3 - "$work"/round*.json <<'PY'
+import json, statistics, sys
+times, cpu = {}, {}
+for path in sys.argv[1:]:
+    for r in json.load(open(path))["results"]:
+        times.setdefault(r["command"], []).extend(r["times"])
+        cpu.setdefault(r["command"], []).extend([r["user"] + r["system"]] * len(r["times"]))
+now, before = "zenthor check (warm)", "zenthor check (warm, before)"
+for name in (now, before):
+    print(f"  {name}: median {statistics.median(times[name]) * 1000:.1f} ms, "
+          f"CPU {statistics.mean(cpu[name]) * 1000:.1f} ms ({len(times[name])} runs)")
+print(f"  now / before: median {statistics.median(times[now]) / statistics.median(times[before]):.3f}, "
+      f"CPU {statistics.mean(cpu[now]) / statistics.mean(cpu[before]):.3f}")
+PY
+fi
 
 # What a check costs beyond starting the program.
 hyperfine --warmup 3 --runs "$runs" -N --export-json "$work/start.json" --output=null \

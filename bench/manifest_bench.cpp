@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <random>
 #include <string>
+#include <string_view>
 
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
@@ -56,14 +57,42 @@ const std::string& generated_list() {
   return bytes;
 }
 
-void BM_ParseManifest(benchmark::State& state) {
-  const std::string& bytes = generated_list();
+// The same list as a later version of the format could write it: every entry carries a key this
+// version does not know, which is skipped.
+const std::string& generated_list_with_unknown_key() {
+  static const std::string bytes = [] {
+    const std::string& list = generated_list();
+    constexpr std::string_view kDigestKey = "\"sha256\": ";
+    constexpr std::string_view kUnknown = "\"packed_size\": 123456789,\n      ";
+    std::string text;
+    // With room after the text, as read from its file.
+    text.reserve(list.size() + kEntries * kUnknown.size() + 64);
+    std::size_t copied = 0;
+    for (std::size_t at = list.find(kDigestKey); at != std::string::npos;
+         at = list.find(kDigestKey, at + kDigestKey.size())) {
+      text.append(list, copied, at - copied);
+      text += kUnknown;
+      copied = at;
+    }
+    text.append(list, copied);
+    return text;
+  }();
+  return bytes;
+}
+
+void parse_each_round(benchmark::State& state, const std::string& bytes) {
   for (auto _ : state) {
     auto manifest = zenthor::parse_manifest(bytes);
     if (!manifest) state.SkipWithError(manifest.error().to_string().c_str());
     benchmark::DoNotOptimize(manifest);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+}
+
+void BM_ParseManifest(benchmark::State& state) { parse_each_round(state, generated_list()); }
+
+void BM_ParseManifestWithUnknownKey(benchmark::State& state) {
+  parse_each_round(state, generated_list_with_unknown_key());
 }
 
 void BM_NlohmannParse(benchmark::State& state) {
@@ -149,6 +178,7 @@ void BM_VerifySignedList(benchmark::State& state) {
 }
 
 BENCHMARK(BM_ParseManifest)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ParseManifestWithUnknownKey)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_NlohmannParse)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_ReadManifestOnly)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_CheckManifestOnly)->Unit(benchmark::kMillisecond)->MinTime(1.0);

@@ -1,10 +1,13 @@
 // Any bytes as a file list: reading and every rule must end in a value or an error, never a
 // crash, and a list that passes must survive being written and read again unchanged. Whatever the
-// fast or the direct JSON reader takes alone, the exact reader must read to the same value.
+// direct JSON reader takes alone, the exact reader must read to the same value, whether the text
+// is parsed where it lies or from a copy; and reading through both gives the exact reader's value
+// or message.
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,6 +33,7 @@ struct Entry {
 struct Probe {
   std::uint32_t format = 0;
   std::string name;
+  std::filesystem::path fs_game;  // a type read through its own Value
   std::string built_at;
   std::vector<std::string> mirrors;
   std::vector<Entry> files;
@@ -52,6 +56,7 @@ struct zenthor::json::Record<Probe> {
   static constexpr std::string_view name = "Probe";
   static constexpr std::tuple fields{json::optional_field("format", &Probe::format),
                                      json::optional_field("name", &Probe::name),
+                                     json::optional_field("fs_game", &Probe::fs_game),
                                      json::optional_field("built_at", &Probe::built_at),
                                      json::optional_field("mirrors", &Probe::mirrors),
                                      json::optional_field("files", &Probe::files),
@@ -62,18 +67,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace zenthor;
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
 
-  Probe fast;
-  if (json::Sink<Probe> sink(&fast); json::read_fast(bytes, sink)) {
-    Probe exact;
-    json::Sink<Probe> exact_sink(&exact);
-    if (!json::read(bytes, exact_sink) || !(exact == fast)) std::abort();
+  Probe exact;
+  const Status exact_status = json::read_exact(bytes, exact);
+  std::string roomy;
+  roomy.reserve(size + 64);
+  roomy.assign(bytes);
+  for (const std::size_t room : {std::size_t{0}, roomy.capacity() - roomy.size()}) {
+    Probe direct;
+    if (json::direct::read(roomy, room, direct) && (!exact_status || !(direct == exact))) {
+      std::abort();
+    }
   }
-  Probe direct;
-  if (json::direct::read(bytes, 0, direct)) {
-    Probe exact;
-    json::Sink<Probe> exact_sink(&exact);
-    if (!json::read(bytes, exact_sink) || !(exact == direct)) std::abort();
-  }
+  const auto either = json::read_as<Probe>(bytes);
+  if (either.has_value() != exact_status.has_value()) std::abort();
+  if (either && !(*either == exact)) std::abort();
+  if (!either && either.error().to_string() != exact_status.error().to_string()) std::abort();
 
   const std::string text(bytes);
   auto manifest = parse_manifest(text);

@@ -1,25 +1,35 @@
 #pragma once
 
-// Reading a large typed value straight from simdjson's parsed document, with no events and no
-// sink objects between them: each type of the scheme walks its part of the document itself.
-// It takes only texts that read without any question (no unknown or repeated key, no missing
-// one, no number but a whole one that fits); for anything else it gives up, and read_as_direct
-// reads the text the usual way, whose values and messages count. Included only where a large file
-// is read, since it brings in simdjson's header.
+// The direct reader: a typed value read straight from simdjson's parsed document, with no events
+// and no sink objects between them, each type of the scheme reading its part of the document
+// itself. simdjson has checked the whole text first (syntax, UTF-8, escapes, nothing after the
+// value, the depth), so a value nobody reads is skipped unlooked-at, as the exact reader skips it.
+// The direct reader takes only texts the exact reader reads to the same value without a word;
+// wherever it would have to say why a text is refused, or where the parsed document says less
+// than the text, it declines, and read_into and read_as below read the text again by the exact
+// reader, whose values and messages count. It declines:
+//   - a missing required key, a key given twice (known or not), a value of the wrong type;
+//   - any number in a member that is not a whole number of at most 64 bits within the member's
+//     type (the message quotes the text), and any text with a negative zero in it;
+//   - a text simdjson refuses, a byte order mark, and a few texts at the depth limit (see the
+//     .cpp).
 
 #include <simdjson.h>
 
-#include <concepts>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
+#include "core/foundation/error.hpp"
 #include "core/foundation/json_reader.hpp"
 #include "core/foundation/json_schema.hpp"
 
@@ -29,31 +39,63 @@ namespace direct {
 
 using simdjson::dom::element;
 
-template <typename T>
-struct Reader;
+// Parses `bytes` into `parser`'s document; false when the direct reader leaves the text to the
+// exact one before reading anything. With `room_after` of 64 bytes or more readable past the
+// text, it is parsed in place, not copied.
+bool parse(std::string_view bytes, std::size_t room_after, simdjson::dom::parser& parser,
+           element& root);
 
-// A type whose every part this reader knows.
-template <typename T>
-concept Readable = requires(element e, T& out) {
-  { Reader<T>::read(e, out) } -> std::same_as<bool>;
+// The keys of one object that no row reads, kept to find one given twice.
+class UnknownKeys {
+ public:
+  // False when `key` was seen before in this object. Keys stay in the document, which outlives
+  // this.
+  bool first_time(std::string_view key);
+
+ private:
+  // A few keys are compared one by one; more go into a hash set. Each record read makes one of
+  // these, so the few are left unset until used.
+  struct Key {
+    const char* data;
+    std::size_t size;
+  };
+  std::array<Key, 8> few_;
+  std::size_t count_ = 0;
+  std::unique_ptr<std::unordered_set<std::string_view>> many_;
 };
 
-template <>
-struct Reader<std::string> {
-  static bool read(element e, std::string& out) {
-    std::string_view text;
-    if (e.get_string().get(text) != simdjson::SUCCESS) return false;
-    out.assign(text);
-    return true;
+// How one type reads an element of the document. This one is for the types whose Value<T> reads
+// texts, true or false and null (texts, flags, paths, names of choices); a value of any other
+// kind, or one Value<T> refuses, is declined.
+template <typename T>
+struct Reader {
+  static bool read(element e, T& out) {
+    switch (e.type()) {
+      case simdjson::dom::element_type::STRING:
+        if constexpr (ReadsString<T>) {
+          std::string_view text;
+          return e.get_string().get(text) == simdjson::SUCCESS &&
+                 Value<T>::read_string(out, text).has_value();
+        }
+        return false;
+      case simdjson::dom::element_type::BOOL:
+        if constexpr (ReadsBoolean<T>) {
+          bool flag = false;
+          return e.get_bool().get(flag) == simdjson::SUCCESS &&
+                 Value<T>::read_boolean(out, flag).has_value();
+        }
+        return false;
+      case simdjson::dom::element_type::NULL_VALUE:
+        if constexpr (ReadsNull<T>) return Value<T>::read_null(out).has_value();
+        return false;
+      default:
+        return false;
+    }
   }
 };
 
-template <>
-struct Reader<bool> {
-  static bool read(element e, bool& out) { return e.get_bool().get(out) == simdjson::SUCCESS; }
-};
-
-// Whole numbers within the type; a negative zero never reaches here (see read_as_direct).
+// A whole number within the type. A fraction, an exponent, a sign or a number past 64 bits is
+// declined; a negative zero never gets here (parse() declines the text).
 template <typename T>
 requires std::unsigned_integral<T> &&(!std::same_as<T, bool>)&&(sizeof(T) <= 8) struct Reader<T> {
   static bool read(element e, T& out) {
@@ -66,17 +108,18 @@ requires std::unsigned_integral<T> &&(!std::same_as<T, bool>)&&(sizeof(T) <= 8) 
   }
 };
 
+// Only values that fit in 64 bits; a larger one is read by the exact reader.
 template <>
 struct Reader<UInt128> {
   static bool read(element e, UInt128& out) {
     std::uint64_t value = 0;
-    if (!Reader<std::uint64_t>::read(e, value)) return false;
+    if (e.get_uint64().get(value) != simdjson::SUCCESS) return false;
     out = value;
     return true;
   }
 };
 
-template <Readable T>
+template <typename T>
 struct Reader<std::optional<T>> {
   static bool read(element e, std::optional<T>& out) {
     if (e.is_null()) {
@@ -87,21 +130,21 @@ struct Reader<std::optional<T>> {
   }
 };
 
-template <Readable T>
+template <typename T>
 struct Reader<std::vector<T>> {
   static bool read(element e, std::vector<T>& out) {
     simdjson::dom::array elements;
     if (e.get_array().get(elements) != simdjson::SUCCESS) return false;
     out.clear();
     out.reserve(elements.size());
-    for (element item : elements) {
+    for (const element item : elements) {
       if (!Reader<T>::read(item, out.emplace_back())) return false;
     }
     return true;
   }
 };
 
-template <Readable T>
+template <typename T>
 struct Reader<std::unordered_map<std::string, T>> {
   static bool read(element e, std::unordered_map<std::string, T>& out) {
     simdjson::dom::object members;
@@ -116,73 +159,84 @@ struct Reader<std::unordered_map<std::string, T>> {
   }
 };
 
-template <typename T, std::size_t... I>
-consteval bool all_rows_readable(std::index_sequence<I...>) {
-  return (Readable<typename std::tuple_element_t<I, FieldsOf<T>>::Member> && ...);
+// Reads an element into row `I` of a record.
+template <typename T, std::size_t I>
+bool read_row(element e, T& record) {
+  return Reader<MemberOf<T, I>>::read(e, record.*(std::get<I>(Record<T>::fields).member));
 }
 
-template <typename T>
-concept ReadableRecord = IsRecord<T> &&
-    all_rows_readable<T>(std::make_index_sequence<std::tuple_size_v<FieldsOf<T>>>{});
+template <typename T, std::size_t... I>
+constexpr std::array<bool (*)(element, T&), sizeof...(I)> row_readers(std::index_sequence<I...>) {
+  return {&read_row<T, I>...};
+}
 
-// A record's members read in place: one absent from the text keeps what it held.
-template <ReadableRecord T>
+// A record's members read in place: one absent from the text keeps what it held. A key of no row
+// is skipped, as long as it is not given twice.
+template <IsRecord T>
 struct Reader<T> {
-  static constexpr std::size_t kCount = std::tuple_size_v<FieldsOf<T>>;
-
   static bool read(element e, T& out) {
+    using R = Rows<T>;
+    static constexpr auto read_into_row = row_readers<T>(std::make_index_sequence<R::count>{});
     simdjson::dom::object members;
     if (e.get_object().get(members) != simdjson::SUCCESS) return false;
     std::uint64_t seen = 0;
+    UnknownKeys unknown;
     for (const simdjson::dom::key_value_pair member : members) {
-      if (!read_member(member, out, seen, std::make_index_sequence<kCount>{})) return false;
+      const std::size_t row = R::find(member.key);
+      if (row == R::none) {
+        if (!unknown.first_time(member.key)) return false;
+        continue;
+      }
+      if ((seen & R::bit(row)) != 0 || !read_into_row[row](member.value, out)) return false;
+      seen |= R::bit(row);
     }
-    return has_required(seen, std::make_index_sequence<kCount>{});
-  }
-
- private:
-  // False for a key of no row or one already seen.
-  template <std::size_t... I>
-  static bool read_member(const simdjson::dom::key_value_pair& member, T& out, std::uint64_t& seen,
-                          std::index_sequence<I...>) {
-    bool read = false;
-    (void)((std::get<I>(Record<T>::fields).key == member.key
-                ? (read = (seen & (std::uint64_t{1} << I)) == 0 &&
-                          Reader<typename std::tuple_element_t<I, FieldsOf<T>>::Member>::read(
-                              member.value, out.*(std::get<I>(Record<T>::fields).member)),
-                   seen |= std::uint64_t{1} << I, true)
-                : false) ||
-           ...);
-    return read;
-  }
-
-  template <std::size_t... I>
-  static bool has_required(std::uint64_t seen, std::index_sequence<I...>) {
-    return ((!std::get<I>(Record<T>::fields).required || (seen & (std::uint64_t{1} << I)) != 0) &&
-            ...);
+    return (seen & R::required_mask) == R::required_mask;
   }
 };
 
-// The document of `bytes` read into `value`; false when it gives up (value may then hold part).
-template <Readable T>
+// The text `bytes` read into `value`; false when it declines (`value` may then hold part).
+template <Json T>
 bool read(std::string_view bytes, std::size_t room_after, T& value) {
-  // The parsed document holds a negative zero as a plain 0, which an unsigned field must refuse.
-  if (holds_negative_zero(bytes)) return false;
   simdjson::dom::parser parser;
-  element document;
-  const bool copy = room_after < simdjson::SIMDJSON_PADDING;
-  return parser.parse(bytes.data(), bytes.size(), copy).get(document) == simdjson::SUCCESS &&
-         Reader<T>::read(document, value);
+  element root;
+  return parse(bytes, room_after, parser, root) && Reader<T>::read(root, value);
 }
 
 }  // namespace direct
 
-// read_as, trying the direct reading first.
-template <direct::Readable T>
-Result<T> read_as_direct(const std::string& text) {
+// ---- Reading a file's text ----
+
+// Reads `bytes` into `value`; members the text does not set keep what they held. The direct
+// reader takes nearly every file; a text it declines is read again by the exact reader, from the
+// value as it was, so that both the values and the messages are the exact reader's.
+// `room_after` is how many bytes past the text may be read (not changed): with 64 or more the
+// text is parsed where it lies instead of in a padded copy.
+template <Json T>
+Status read_into(std::string_view bytes, T& value, std::size_t room_after = 0) {
+  T direct = value;
+  if (direct::read(bytes, room_after, direct)) {
+    value = std::move(direct);
+    return {};
+  }
+  return read_exact(bytes, value);
+}
+
+template <Json T>
+Result<T> read_as(std::string_view bytes, std::size_t room_after = 0) {
   T value{};
-  if (direct::read(text, text.capacity() - text.size(), value)) return value;
-  return read_as<T>(text);
+  if (direct::read(bytes, room_after, value)) return value;
+  value = T{};
+  if (Status status = read_exact(bytes, value); !status) {
+    return std::unexpected(std::move(status.error()));
+  }
+  return value;
+}
+
+// The same for a text held in a string, whose spare capacity is the room after it (read_file
+// leaves enough).
+template <Json T, std::same_as<std::string> Text>
+Result<T> read_as(const Text& text) {
+  return read_as<T>(std::string_view(text), text.capacity() - text.size());
 }
 
 }  // namespace zenthor::json

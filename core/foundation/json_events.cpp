@@ -50,13 +50,12 @@ bool EventDriver::string(std::string& value) {
   return sink == nullptr || check(sink->string(value));
 }
 
-bool EventDriver::start_object(std::optional<std::size_t> members) {
+bool EventDriver::start_object() {
   if (!enter()) return false;
   ValueSink* sink = nullptr;
   if (skip_open(sink)) return true;
   auto object = sink->object();
   if (!object) return fail(object.error().cause());
-  if (members) (*object)->expect_members(*members);
   frames_.emplace_back(std::move(*object), nullptr, keys_.size());
   return true;
 }

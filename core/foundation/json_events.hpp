@@ -1,13 +1,13 @@
 #pragma once
 
-// What both JSON readers share: the events of one walk through a text (a value, a key, a
-// container opening or closing) handed on to the sinks, with the rules of json_reader.hpp that
-// are not about syntax (repeated keys, depth, skipped values, positions in our own messages)
-// kept in this one place. Each handler returns false to stop the walk; message() then says why.
+// The exact reader's walk through a text: its events (a value, a key, a container opening or
+// closing) handed on to the sinks, with the rules of json_reader.hpp that are not about syntax
+// (repeated keys, depth, skipped values, positions in our own messages) kept in this one place,
+// apart from the parser's glue. Each handler returns false to stop the walk; message() then says
+// why.
 
 #include <cstddef>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -24,16 +24,14 @@ class EventDriver {
  public:
   EventDriver(std::string_view text, ValueSink& root) : text_(text), root_(&root) {}
 
-  // How far the reader has got in the text, for the positions of our own messages. A reader
-  // that cannot tell leaves it at the start.
+  // How far the parser has got in the text, for the positions of our own messages.
   const char* cursor = nullptr;
 
   bool null();
   bool boolean(bool value);
   bool number(const Number& value);
   bool string(std::string& value);
-  // `members`: the object's member count, when the reader knows it beforehand.
-  bool start_object(std::optional<std::size_t> members = std::nullopt);
+  bool start_object();
   bool key(std::string& name);
   bool end_object();
   bool start_array();

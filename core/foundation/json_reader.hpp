@@ -1,8 +1,10 @@
 #pragma once
 
-// The one strict JSON reader of the program's files. It walks the text and hands each value
-// to a sink that knows where the value goes; the sinks for records, lists and maps are built from
-// field rows in json_schema.hpp. The rules are the same for every file:
+// The exact JSON reader of the program's files: it walks the text and hands each value to a sink
+// that knows where the value goes; the sinks for records, lists and maps are built from field
+// rows in json_schema.hpp. Files are read by the direct reader first (json_direct.hpp), which
+// takes only what this one reads to the same value; this one has the final word on every text.
+// The rules are the same for every file, and both readers keep them:
 //   - exactly one value, white space around it, nothing else after it (a NUL byte included);
 //   - no byte order mark;
 //   - a key given twice in one object is refused, whether anything reads it or not;
@@ -76,8 +78,6 @@ class ObjectSink {
   // True for a sink that keeps every key anyway (a map) and answers a repeated one with
   // repeated_key_error(); the reader then keeps no second copy of each key to compare.
   virtual bool refuses_repeated_keys() const { return false; }
-  // How many members the object has, when the reader knows it before the first one.
-  virtual void expect_members(std::size_t /*count*/) {}
   // After the last member; a required member that never came is refused here.
   virtual Status finish() = 0;
 };
@@ -95,17 +95,6 @@ class ArraySink {
 
 // Reads `bytes` as one JSON value into `root` (the exact reader: every error says where).
 Status read(std::string_view bytes, ValueSink& root);
-
-// The same reading, several times faster on large files, for texts that read without any error:
-// true when all of `bytes` was read into `root`. False says nothing about why, and `root` may then
-// hold part of the text: the caller reads again with read() into a fresh value for the message.
-// With `room_after` of 64 bytes or more readable past the text, it is read in place, not copied.
-bool read_fast(std::string_view bytes, ValueSink& root, std::size_t room_after = 0);
-
-// True when the text holds "-0" as a whole number (not followed by a digit, a fraction or an
-// exponent), outside every string: simdjson's parsed document holds it as a plain 0, so the
-// readers built on it leave such a text to the exact reader.
-bool holds_negative_zero(std::string_view text);
 
 // Takes a whole number of at most `max` for a field named `expected` ("u64"): a sign, a fraction
 // or a value past `max` is refused.

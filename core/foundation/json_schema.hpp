@@ -1,8 +1,8 @@
 #pragma once
 
-// Typed reading and writing on top of json::read and json::Writer. A record type is described
-// once by rows that bind a key to a member; the member's type decides how its value is read and
-// written, so a row cannot point a key at a value of another type:
+// Typed reading and writing on top of the JSON readers and json::Writer. A record type is
+// described once by rows that bind a key to a member; the member's type decides how its value is
+// read and written, so a row cannot point a key at a value of another type:
 //
 //   template <> struct json::Record<Link> {
 //     static constexpr std::string_view name = "Link";
@@ -14,7 +14,14 @@
 // std::filesystem::path (as its text), std::optional<T> (null reads as empty), std::vector<T>,
 // std::unordered_map<std::string, T> (an object with any keys) and other records. Anything else
 // gets a json::Value<T> specialisation next to the type.
+//
+// Two readers use the same rows: the direct one (json_direct.hpp) reads simdjson's parsed
+// document straight into the value, and the exact one (json_reader.hpp) hands its events to the
+// sinks below and has the final word, with every message saying where. A file is read through
+// read_into or read_as (json_direct.hpp): the direct reader first, the exact one for any text the
+// direct one declines.
 
+#include <array>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
@@ -41,7 +48,9 @@ namespace zenthor::json {
 // `write(Writer&, const T&)`, the readers among read_null(T&), read_boolean(T&, bool),
 // read_number(T&, const Number&), read_string(T&, std::string_view), read_object(T&) and
 // read_array(T&) that apply (every other kind of value is refused as the wrong type), and
-// `is_empty(const T&)` when a row may leave an empty value out.
+// `is_empty(const T&)` when a row may leave an empty value out. The direct reader uses a type's
+// own read_string, read_boolean and read_null; its numbers, objects and arrays are left to the
+// exact reader.
 template <typename T>
 struct Value;
 
@@ -124,7 +133,79 @@ constexpr Field<R, M> omit_when_empty(Field<R, M> field) {
   return field;
 }
 
-// ---- Sinks: where values read from the text go ----
+// ---- A record's rows as plain arrays, in row order, for loops to go through ----
+
+template <typename T>
+using FieldsOf = std::remove_cvref_t<decltype(Record<T>::fields)>;
+
+// The member type of row `I` of record T.
+template <typename T, std::size_t I>
+using MemberOf = typename std::tuple_element_t<I, FieldsOf<T>>::Member;
+
+template <typename T, std::size_t... I>
+constexpr std::array<std::string_view, sizeof...(I)> row_keys(std::index_sequence<I...>) {
+  return {std::get<I>(Record<T>::fields).key...};
+}
+
+template <typename T, std::size_t... I>
+constexpr std::array<bool, sizeof...(I)> row_required(std::index_sequence<I...>) {
+  return {std::get<I>(Record<T>::fields).required...};
+}
+
+template <typename T>
+struct Rows {
+  static constexpr std::size_t count = std::tuple_size_v<FieldsOf<T>>;
+  // What find() gives for a key of no row.
+  static constexpr std::size_t none = count;
+
+  static constexpr std::array<std::string_view, count> keys =
+      row_keys<T>(std::make_index_sequence<count>{});
+  static constexpr std::array<bool, count> required =
+      row_required<T>(std::make_index_sequence<count>{});
+
+  // The rows that are seen are marked in a bit mask, one bit per row.
+  static constexpr std::uint64_t bit(std::size_t row) { return std::uint64_t{1} << row; }
+
+  static constexpr std::uint64_t required_mask = [] {
+    std::uint64_t mask = 0;
+    for (std::size_t row = 0; row < count; ++row) {
+      if (required[row]) mask |= std::uint64_t{1} << row;
+    }
+    return mask;
+  }();
+
+  // The row whose key is `key`, or `none`.
+  static constexpr std::size_t find(std::string_view key) {
+    for (std::size_t row = 0; row < count; ++row) {
+      if (keys[row] == key) return row;
+    }
+    return none;
+  }
+};
+
+template <typename T, std::size_t... I>
+consteval std::array<bool, sizeof...(I)> rows_of_record(std::index_sequence<I...>) {
+  return {std::is_same_v<typename std::tuple_element_t<I, FieldsOf<T>>::Owner, T>...};
+}
+
+// The keys of a record are distinct, its rows are all of this record, and there are no more of
+// them than bits to mark them seen.
+template <typename T>
+consteval bool rows_are_sound() {
+  using R = Rows<T>;
+  if (R::count > 64) return false;
+  for (std::size_t i = 0; i < R::count; ++i) {
+    for (std::size_t j = i + 1; j < R::count; ++j) {
+      if (R::keys[i] == R::keys[j]) return false;
+    }
+  }
+  for (const bool own : rows_of_record<T>(std::make_index_sequence<R::count>{})) {
+    if (!own) return false;
+  }
+  return true;
+}
+
+// ---- Sinks: where the exact reader puts the values it reads ----
 
 template <Json T>
 class Sink final : public ValueSink {
@@ -189,7 +270,6 @@ class MapSink final : public ObjectSink {
     return &value_;
   }
   bool refuses_repeated_keys() const override { return true; }
-  void expect_members(std::size_t count) override { map_.reserve(count); }
   Status finish() override { return {}; }
 
  private:
@@ -197,79 +277,50 @@ class MapSink final : public ObjectSink {
   Sink<T> value_;
 };
 
-template <typename Fields, typename Indices>
-struct SinksOf;
-template <typename Fields, std::size_t... I>
-struct SinksOf<Fields, std::index_sequence<I...>> {
-  using type = std::tuple<Sink<typename std::tuple_element_t<I, Fields>::Member>...>;
+// One sink per row, each aimed at its member of the record.
+template <typename T, typename Indices>
+struct RowSinks;
+template <typename T, std::size_t... I>
+struct RowSinks<T, std::index_sequence<I...>> {
+  using type = std::tuple<Sink<MemberOf<T, I>>...>;
+
+  static type make(T& record) {
+    return type(Sink<MemberOf<T, I>>(&(record.*(std::get<I>(Record<T>::fields).member)))...);
+  }
+  static std::array<ValueSink*, sizeof...(I)> pointers(type& sinks) {
+    return {&std::get<I>(sinks)...};
+  }
 };
-
-template <typename T>
-using FieldsOf = std::remove_cvref_t<decltype(Record<T>::fields)>;
-
-// The keys of a record are distinct, its rows are all of this record, and there are no more of
-// them than bits to mark them seen.
-template <typename T>
-consteval bool rows_are_sound() {
-  constexpr std::size_t count = std::tuple_size_v<FieldsOf<T>>;
-  if (count > 64) return false;
-  return std::apply(
-      [](const auto&... field) {
-        const std::string_view keys[] = {field.key...};
-        const bool own =
-            (std::is_same_v<typename std::remove_cvref_t<decltype(field)>::Owner, T> && ...);
-        for (std::size_t i = 0; i < sizeof...(field); ++i) {
-          for (std::size_t j = i + 1; j < sizeof...(field); ++j) {
-            if (keys[i] == keys[j]) return false;
-          }
-        }
-        return own;
-      },
-      Record<T>::fields);
-}
 
 template <IsRecord T>
 class RecordSink final : public ObjectSink {
-  static constexpr std::size_t kCount = std::tuple_size_v<FieldsOf<T>>;
-  using Indices = std::make_index_sequence<kCount>;
+  using R = Rows<T>;
+  using Sinks = RowSinks<T, std::make_index_sequence<R::count>>;
 
  public:
-  explicit RecordSink(T& record) : sinks_(make_sinks(record, Indices{})) {}
+  explicit RecordSink(T& record) : sinks_(Sinks::make(record)), by_row_(Sinks::pointers(sinks_)) {}
+  RecordSink(const RecordSink&) = delete;  // by_row_ points into sinks_
+  RecordSink& operator=(const RecordSink&) = delete;
 
-  Result<ValueSink*> member(const std::string& key) override { return find(key, Indices{}); }
-
-  Status finish() override { return check_required(Indices{}); }
-
- private:
-  using Sinks = typename SinksOf<FieldsOf<T>, Indices>::type;
-
-  template <std::size_t... I>
-  static Sinks make_sinks(T& record, std::index_sequence<I...>) {
-    return Sinks(Sink(&(record.*(std::get<I>(Record<T>::fields).member)))...);
+  Result<ValueSink*> member(const std::string& key) override {
+    const std::size_t row = R::find(key);
+    if (row == R::none) return nullptr;  // a key of no meaning here, skipped
+    seen_ |= R::bit(row);
+    return by_row_[row];
   }
 
-  template <std::size_t... I>
-  ValueSink* find(const std::string& key, std::index_sequence<I...>) {
-    ValueSink* found = nullptr;
-    (void)((std::get<I>(Record<T>::fields).key == key
-                ? (found = &std::get<I>(sinks_), seen_ |= std::uint64_t{1} << I, true)
-                : false) ||
-           ...);
-    return found;  // nullptr: a key of no meaning here, skipped
-  }
-
-  template <std::size_t... I>
-  Status check_required(std::index_sequence<I...>) const {
-    std::string_view missing;
-    (void)(((std::get<I>(Record<T>::fields).required && !(seen_ & (std::uint64_t{1} << I)))
-                ? (missing = std::get<I>(Record<T>::fields).key, true)
-                : false) ||
-           ...);
-    if (!missing.empty()) return fail("missing field `" + std::string(missing) + "`");
+  Status finish() override {
+    for (std::size_t row = 0; row < R::count; ++row) {
+      if (R::required[row] && (seen_ & R::bit(row)) == 0) {
+        return fail("missing field `" + std::string(R::keys[row]) + "`");
+      }
+    }
     return {};
   }
 
-  Sinks sinks_;
+ private:
+  typename Sinks::type sinks_;
+  std::array<ValueSink*, R::count> by_row_;
   std::uint64_t seen_ = 0;
 };
 
@@ -404,6 +455,25 @@ struct Value<std::unordered_map<std::string, T>> {
   static bool is_empty(const std::unordered_map<std::string, T>& map) { return map.empty(); }
 };
 
+// Writes row `I` of a record: its key and value, unless the row leaves an empty value out.
+template <typename T, std::size_t I>
+void write_row(Writer& w, const T& record) {
+  using M = MemberOf<T, I>;
+  const auto& field = std::get<I>(Record<T>::fields);
+  const M& value = record.*(field.member);
+  if constexpr (HasEmpty<M>) {
+    if (field.omit_when_empty && Value<M>::is_empty(value)) return;
+  }
+  w.key(field.key);
+  Value<M>::write(w, value);
+}
+
+template <typename T, std::size_t... I>
+constexpr std::array<void (*)(Writer&, const T&), sizeof...(I)> row_writers(
+    std::index_sequence<I...>) {
+  return {&write_row<T, I>...};
+}
+
 template <IsRecord T>
 struct Value<T> {
   static_assert(rows_are_sound<T>(), "a record's keys must be distinct, at most 64, and its own");
@@ -414,56 +484,22 @@ struct Value<T> {
   }
   // Members in row order.
   static void write(Writer& w, const T& record) {
+    static constexpr auto writers = row_writers<T>(std::make_index_sequence<Rows<T>::count>{});
     w.begin_object();
-    std::apply([&](const auto&... field) { (write_member(w, record, field), ...); },
-               Record<T>::fields);
+    for (const auto write_one : writers) write_one(w, record);
     w.end_object();
-  }
-
- private:
-  template <typename M>
-  static void write_member(Writer& w, const T& record, const Field<T, M>& field) {
-    const M& value = record.*(field.member);
-    if constexpr (HasEmpty<M>) {
-      if (field.omit_when_empty && Value<M>::is_empty(value)) return;
-    }
-    w.key(field.key);
-    Value<M>::write(w, value);
   }
 };
 
 // ---- Entry points ----
 
-// Reads `bytes` into `value`; members the text does not set keep what they held. The fast reader
-// takes nearly every file; a text it does not take whole is read again by the exact reader, from
-// the value as it was, so that both the values and the messages are the exact reader's.
-// `room_after` is how many bytes past the text may be read (not changed): with 64 or more the
-// fast reader reads the text where it lies instead of a padded copy.
+// Reads `bytes` into `value` by the exact reader alone; members the text does not set keep what
+// they held. Files are read by read_into and read_as (json_direct.hpp), which try the direct
+// reader first.
 template <Json T>
-Status read_into(std::string_view bytes, T& value, std::size_t room_after = 0) {
-  T fast = value;
-  if (Sink<T> sink(&fast); read_fast(bytes, sink, room_after)) {
-    value = std::move(fast);
-    return {};
-  }
+Status read_exact(std::string_view bytes, T& value) {
   Sink<T> sink(&value);
   return read(bytes, sink);
-}
-
-template <Json T>
-Result<T> read_as(std::string_view bytes, std::size_t room_after = 0) {
-  T value{};
-  if (Status status = read_into(bytes, value, room_after); !status) {
-    return std::unexpected(std::move(status.error()));
-  }
-  return value;
-}
-
-// The same for a text held in a string, whose spare capacity is the room after it (read_file
-// leaves enough).
-template <Json T, std::same_as<std::string> Text>
-Result<T> read_as(const Text& text) {
-  return read_as<T>(std::string_view(text), text.capacity() - text.size());
 }
 
 template <Json T>

@@ -8,6 +8,7 @@
 
 #include "core/foundation/app_paths.hpp"
 #include "core/foundation/file_io.hpp"
+#include "core/foundation/json_direct.hpp"
 #include "core/foundation/json_schema.hpp"
 #include "core/foundation/unicode_text.hpp"
 #include "core/platform/path_text.hpp"

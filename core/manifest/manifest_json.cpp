@@ -84,9 +84,9 @@ struct json::Record<CachedManifest> {
   };
 };
 
-// A list of tens of thousands of files is read on every check: straight into the records.
+// A list of tens of thousands of files is read on every check, where it lies.
 Result<Manifest> Manifest::from_json(const std::string& bytes) {
-  return json::read_as_direct<Manifest>(bytes);
+  return json::read_as<Manifest>(bytes);
 }
 
 std::string Manifest::to_json_indented() const {
@@ -94,7 +94,7 @@ std::string Manifest::to_json_indented() const {
 }
 
 Result<CachedManifest> CachedManifest::from_json(const std::string& bytes) {
-  return json::read_as_direct<CachedManifest>(bytes);
+  return json::read_as<CachedManifest>(bytes);
 }
 
 std::string CachedManifest::to_json(std::string_view url, const Manifest& manifest) {

@@ -19,11 +19,11 @@ using CacheEntries = std::unordered_map<std::string, CacheEntry>;
 // type).
 std::optional<CacheEntries> parse_hash_cache(const std::string& text);
 
-// The two readings parse_hash_cache is made of, apart for the fuzz target that holds the first
-// to the second's values: the quick one takes only the layout hash_cache_json writes (white space
-// allowed) and gives nothing for any other text; the general one takes every valid cache.
-std::optional<CacheEntries> parse_hash_cache_as_written(const std::string& text);
-std::optional<CacheEntries> parse_hash_cache_any_layout(const std::string& text);
+// The two readings parse_hash_cache is made of, apart for the tests and the fuzz target that hold
+// the first to the second's values: the direct one gives nothing for the few valid texts it
+// leaves to the exact one (a time past 64 bits, for one), which takes every valid cache.
+std::optional<CacheEntries> parse_hash_cache_direct(const std::string& text);
+std::optional<CacheEntries> parse_hash_cache_exact(const std::string& text);
 
 // Compact JSON: no white space at all, entries in the map's iteration order.
 std::string hash_cache_json(const CacheEntries& entries);

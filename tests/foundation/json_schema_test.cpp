@@ -176,90 +176,105 @@ TEST(JsonReadRules, ValuesLandInTheirMembersExactly) {
   EXPECT_FALSE(none->main);
 }
 
-// The fast and the direct reader read a text alone; the exact reader must then read it to the
-// same value. Where they could differ (a negative zero, a fraction, a number past 64 bits) they
-// decline and the exact one decides; the direct one also leaves every text with an unknown,
-// repeated or missing key to the others.
-TEST(JsonReadRules, TheQuickReadersTakeOnlyWhatTheExactOneReadsAlike) {
+// Many keys in one object, each named `prefix` and a number, then `last`.
+std::string many_keys(std::string_view prefix, int count, std::string_view last) {
+  std::string text = R"({"count": 1)";
+  for (int i = 0; i < count; ++i)
+    text += ", \"" + std::string(prefix) + std::to_string(i) + "\": 0";
+  return text + ", " + std::string(last) + "}";
+}
+
+// The direct reader reads a text alone; the exact reader must then read it to the same value.
+// Where they could differ (a negative zero, a fraction or a number past 64 bits where a member
+// reads it, a depth at the limit) it declines and the exact one decides; so it does with every
+// text the exact one refuses. A key of no row is skipped by both, whatever its value.
+TEST(JsonReadRules, TheDirectReaderTakesOnlyWhatTheExactOneReadsAlike) {
   struct Case {
     const char* name;
     std::string text;
-    bool fast;    // whether the fast reader takes it alone
-    bool direct;  // whether the direct reader does
+    bool direct;  // whether the direct reader takes it alone
   };
   const Case cases[] = {
       {"a whole file", R"({"count": 18446744073709551615, "stamp": 9223372036854775808,
         "small": 0, "main": null, "x": [true, false, null, -5, "\u00e9\ud83c\udfae", {}],
-        "parts": [{"label": "a\"\/\n"}, {"label": "", "spare": true}],
+        "parts": [{"label": "a\"\/\n"}, {"label": "", "spare": true, "later": {"y": 1}}],
         "named": {"k": {"label": "v"}, "": {"label": "\u0000"}}})",
-       true, false},
+       true},
       {"every member, nothing unknown", R"({"count": 18446744073709551615, "stamp": 5,
         "small": 4294967295, "main": {"label": "m\u00e9"}, "parts": [{"label": "a\"\/\n"},
         {"label": "", "spare": true}], "named": {"k": {"label": "v"}, "": {"label": "\u0000"}}})",
-       true, true},
-      {"only the required member", R"({"count": 1})", true, true},
-      {"a member past its type", R"({"count": 1, "small": 4294967296})", false, false},
+       true},
+      {"only the required member", R"({"count": 1})", true},
+      {"a member past its type", R"({"count": 1, "small": 4294967296})", false},
       {"a key repeated in a listed record", R"({"count": 1, "parts": [{"label": "a",
         "label": "b"}]})",
-       false, false},
+       false},
       {"a key repeated in a map", R"({"count": 1, "named": {"k": {"label": "a"},
         "k": {"label": "b"}}})",
-       false, false},
-      {"null for a text", R"({"count": 1, "parts": [{"label": null}]})", false, false},
-      {"negative zero where a whole number goes", R"({"count": -0})", false, false},
-      {"negative zero in a skipped array", R"({"count": 1, "x": [-0]})", false, false},
-      {"fractions that start with -0", R"({"count": 1, "x": "a-0 b", "y": [-0.5, -0e1]})", false,
        false},
+      {"an unknown key repeated", R"({"count": 1, "x": 1, "y": 2, "x": 1})", false},
+      {"an unknown key repeated in a listed record",
+       R"({"count": 1, "parts": [{"label": "a", "x": 1}, {"x": 1, "label": "b", "x": 2}]})", false},
+      {"an unknown key spelt once plainly, once escaped", R"({"count": 1, "x": 1, "\u0078": 1})",
+       false},
+      {"many unknown keys", many_keys("k", 40, R"("k40": 0)"), true},
+      {"many unknown keys, the repeat far in", many_keys("k", 40, R"("k3": 0)"), false},
+      {"a repeat inside an unknown key's value",
+       R"({"count": 1, "x": {"a": 1, "a": 2, "b": [{"c": 1, "c": 1}]}})", true},
+      {"null for a text", R"({"count": 1, "parts": [{"label": null}]})", false},
+      {"negative zero where a whole number goes", R"({"count": -0})", false},
+      {"negative zero in a skipped array", R"({"count": 1, "x": [-0]})", false},
+      {"fractions that start with -0", R"({"count": 1, "x": "a-0 b", "y": [-0.5, -0e1]})", true},
       {"a -0 in a key or a text, numbers elsewhere",
-       R"({"count": 1, "x-0": "a-0 b \" -0 \\", "y": [10, -5]})", true, false},
+       R"({"count": 1, "x-0": "a-0 b \" -0 \\", "y": [10, -5]})", true},
       {"a negative zero after a text with -0 in it", R"({"count": 1, "x": "a-0 b", "y": -0})",
-       false, false},
-      {"a negative zero after an escaped quote", R"({"count": 1, "x": "\"", "y": -0})", false,
        false},
-      {"-0 before a digit in a text", R"({"count": 1, "x": "mp-01"})", true, false},
-      {"a fraction", R"({"count": 1, "x": 0.5})", false, false},
-      {"a fraction where a whole number goes", R"({"count": 1.0})", false, false},
-      {"an exponent", R"({"count": 1e3})", false, false},
-      {"past 64 bits", R"({"count": 1, "stamp": 18446744073709551616})", false, false},
-      {"duplicate key", R"({"count": 1, "count": 2})", false, false},
-      {"missing required key", R"({"small": 1})", false, false},
-      {"wrong type", R"({"count": "1"})", false, false},
-      {"depth past the limit", nested_under_unknown_key(json::kMaxDepth + 1), false, false},
-      {"depth at the limit", nested_under_unknown_key(json::kMaxDepth), true, false},
-      {"byte order mark", "\xEF\xBB\xBF{\"count\": 1}", false, false},
-      {"NUL after the value", std::string("{\"count\": 1}\0", 13), false, false},
-      {"raw tab in a text", "{\"count\": 1, \"main\": {\"label\": \"a\tb\"}}", false, false},
-      {"lone surrogate", R"({"count": 1, "main": {"label": "\ud800"}})", false, false},
-      {"overlong UTF-8", "{\"count\": 1, \"main\": {\"label\": \"\xC0\xAF\"}}", false, false},
-      {"text after the value", R"({"count": 1} 1)", false, false},
-      {"empty", "", false, false},
+      {"a negative zero after an escaped quote", R"({"count": 1, "x": "\"", "y": -0})", false},
+      {"-0 before a digit in a text", R"({"count": 1, "x": "mp-01"})", true},
+      {"a fraction where nothing reads it", R"({"count": 1, "x": 0.5, "y": [1e3, -2.5E-3]})", true},
+      {"a fraction where a whole number goes", R"({"count": 1.0})", false},
+      {"an exponent where a whole number goes", R"({"count": 1e3})", false},
+      {"past 64 bits", R"({"count": 1, "stamp": 18446744073709551616})", false},
+      {"past 64 bits where nothing reads it", R"({"count": 1, "x": 18446744073709551616})", false},
+      {"duplicate key", R"({"count": 1, "count": 2})", false},
+      {"missing required key", R"({"small": 1})", false},
+      {"missing required key in a list element", R"({"count": 1, "parts": [{"spare": true}]})",
+       false},
+      {"wrong type", R"({"count": "1"})", false},
+      {"wrong type in an unknown key's place is no type at all", R"({"count": 1, "x": "1"})", true},
+      {"depth past the limit", nested_under_unknown_key(json::kMaxDepth + 1), false},
+      {"depth at the limit", nested_under_unknown_key(json::kMaxDepth), true},
+      // simdjson counts the nesting differently: this one is left to the exact reader.
+      {"depth at the limit, the innermost array not empty",
+       R"({"count": 1, "x": )" + std::string(json::kMaxDepth - 1, '[') + "1" +
+           std::string(json::kMaxDepth - 1, ']') + "}",
+       false},
+      {"byte order mark", "\xEF\xBB\xBF{\"count\": 1}", false},
+      {"NUL after the value", std::string("{\"count\": 1}\0", 13), false},
+      {"raw tab in a text", "{\"count\": 1, \"main\": {\"label\": \"a\tb\"}}", false},
+      {"lone surrogate", R"({"count": 1, "main": {"label": "\ud800"}})", false},
+      {"overlong UTF-8", "{\"count\": 1, \"main\": {\"label\": \"\xC0\xAF\"}}", false},
+      {"text after the value", R"({"count": 1} 1)", false},
+      {"empty", "", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Sample fast;
-    json::Sink<Sample> fast_sink(&fast);
-    const bool taken = json::read_fast(c.text, fast_sink);
-    EXPECT_EQ(taken, c.fast);
     Sample direct;
-    const bool taken_directly = json::direct::read(c.text, 0, direct);
-    EXPECT_EQ(taken_directly, c.direct);
+    const bool taken = json::direct::read(c.text, 0, direct);
+    EXPECT_EQ(taken, c.direct);
     Sample exact;
-    json::Sink<Sample> exact_sink(&exact);
-    const Status read = json::read(c.text, exact_sink);
-    if (taken || taken_directly) {
-      ASSERT_TRUE(read) << read.error().to_string();
-    }
+    const Status read = json::read_exact(c.text, exact);
     if (taken) {
-      EXPECT_EQ(fast, exact);
-    }
-    if (taken_directly) {
+      ASSERT_TRUE(read) << read.error().to_string();
       EXPECT_EQ(direct, exact);
     }
-    // Whichever reader takes it, read_as_direct gives the exact reader's value or message.
-    const auto either = json::read_as_direct<Sample>(c.text);
-    EXPECT_EQ(either.has_value(), read.has_value());
-    if (either && read) {
+    // Whichever reader takes it, read_as gives the exact reader's value or message.
+    const auto either = json::read_as<Sample>(c.text);
+    ASSERT_EQ(either.has_value(), read.has_value());
+    if (either) {
       EXPECT_EQ(*either, exact);
+    } else {
+      EXPECT_EQ(either.error().to_string(), read.error().to_string());
     }
   }
 }

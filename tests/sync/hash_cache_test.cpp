@@ -188,38 +188,42 @@ TEST_F(HashCacheFiles, SaveWritesCompactJsonAndLoadsBack) {
   EXPECT_EQ(HashCache::load_in_background(dir_.path() / "none.json").entries().size(), 0u);
 }
 
-// Every cache this program writes takes the quick reading (a large one is read on every start);
-// any other valid text is still read, by the general reader, to the same entries.
-TEST(HashCacheText, TheQuickReadingTakesWhatWeWriteAndLeavesTheRestToTheGeneralOne) {
+// Every cache this program writes is read directly (a large one is read on every start), and so
+// is nearly every other valid text: one with white space, escapes or keys of a later version. A
+// time past 64 bits is left to the exact reader, which reads every text to the same entries.
+TEST(HashCacheText, TheDirectReadingTakesWhatWeWriteAndReadsAsTheExactOne) {
   const CacheEntries written = {
       {"mods/zenthor/a.iwd", {1, MtimeNs{1765870000123456700u}, kDigestA}},
       {"mirror:usermaps/mp_\xc3\xa9t\xc3\xa9/b.ff", {0, 0, kDigestB}},
   };
-  EXPECT_EQ(parse_hash_cache_as_written(hash_cache_json(written)), written);
-  EXPECT_EQ(parse_hash_cache_as_written(hash_cache_json({})), CacheEntries{});
+  EXPECT_EQ(parse_hash_cache_direct(hash_cache_json(written)), written);
+  EXPECT_EQ(parse_hash_cache_direct(hash_cache_json({})), CacheEntries{});
 
   const std::string digest = kDigestA;
   const std::vector<std::pair<std::string, bool>> texts = {
       {" { \"entries\" : { \"k\" : { \"sha256\" : \"" + digest +
            "\" , \"size\" : 1 , \"mtime_ns\" : 2 } } }\n",
        true},
-      {R"({"entries":{"\u006b":{"size":1,"mtime_ns":2,"sha256":")" + digest + R"("}}})", false},
-      {R"({"entries":{"k":{"size":1,"mtime_ns":2,"sha256":"\u0061"}}})", false},
-      {R"({"entries":{"k":{"size":1,"mtime_ns":2,"sha256":"a","note":0}}})", false},
+      {R"({"entries":{"\u006b":{"size":1,"mtime_ns":2,"sha256":")" + digest + R"("}}})", true},
+      {R"({"entries":{"k":{"size":1,"mtime_ns":2,"sha256":"\u0061"}}})", true},
+      {R"({"entries":{"k":{"size":1,"mtime_ns":2,"sha256":"a","note":0}}})", true},
+      {R"({"entries":{},"version":1})", true},
       {R"({"entries":{"k":{"size":1,"mtime_ns":18446744073709551616,"sha256":"a"}}})", false},
-      {R"({"entries":{},"version":1})", false},
   };
-  for (const auto& [text, quick] : texts) {
+  for (const auto& [text, direct] : texts) {
     SCOPED_TRACE(text);
-    EXPECT_EQ(parse_hash_cache_as_written(text).has_value(), quick);
+    EXPECT_EQ(parse_hash_cache_direct(text).has_value(), direct);
     const auto entries = parse_hash_cache(text);
     ASSERT_TRUE(entries);
-    EXPECT_EQ(entries, parse_hash_cache_any_layout(text));
+    EXPECT_EQ(entries, parse_hash_cache_exact(text));
+    if (direct) {
+      EXPECT_EQ(entries, parse_hash_cache_direct(text));
+    }
   }
   // A key given twice is refused by both.
   const std::string twice = R"({"entries":{"k":{"size":1,"mtime_ns":2,"sha256":"a"},)"
                             R"("k":{"size":1,"mtime_ns":2,"sha256":"a"}}})";
-  EXPECT_FALSE(parse_hash_cache_as_written(twice));
+  EXPECT_FALSE(parse_hash_cache_direct(twice));
   EXPECT_FALSE(parse_hash_cache(twice));
 }
 
