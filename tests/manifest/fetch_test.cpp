@@ -172,6 +172,35 @@ TEST_F(FetchTest, PublicListMustUsePublicHttpsMirrors) {
   EXPECT_TRUE(fetch_manifest(server.url("/loopback-mirror.json"), http_));
 }
 
+// Hosts that libcurl would decode to this machine: refused in a public list's mirrors and
+// updates, and as the list's own address before anything is requested.
+TEST_F(FetchTest, HostsHiddenBehindEscapesAreRefused) {
+  const std::string hidden_hosts[] = {
+      "127.0.0.%31",
+      "%6c%6f%63%61%6c%68%6f%73%74",
+      "%EF%BD%8C%EF%BD%8F%EF%BD%83%EF%BD%81%EF%BD%8C%EF%BD%88%EF%BD%8F%EF%BD%93%EF%BD%94",
+  };
+  HttpServer server(HttpServer::Scheme::Https);
+  trust_test_ca();
+  const std::string base = "https://localhost:" + std::to_string(server.port());
+  for (const std::string& host : hidden_hosts) {
+    SCOPED_TRACE(host);
+    server.serve("/mirror.json", list_json("https://" + host + "/files"));
+    EXPECT_EQ(error_of(base + "/mirror.json"), "invalid download URL host");
+    server.serve("/update.json", list_json("https://files.example.com/zenthor",
+                                           R"(,"launcher":{"version":"9","url":"https://)" + host +
+                                               R"(/ZenthorLauncher.exe","size":1,"sha256":")" +
+                                               kFetchedDigest + R"("})"));
+    EXPECT_EQ(error_of(base + "/update.json"), "invalid download URL host");
+
+    const int requests = server.request_count();
+    const std::string address =
+        "https://" + host + ":" + std::to_string(server.port()) + "/mirror.json";
+    EXPECT_EQ(error_of(address), "invalid download URL host");
+    EXPECT_EQ(server.request_count(), requests) << "nothing was requested";
+  }
+}
+
 TEST_F(FetchTest, PlainHttpToAHostNameIsRefusedBeforeAnyRequest) {
   HttpServer server;
   server.serve("/manifest.json", list_json("http://127.0.0.1:1/files"));
