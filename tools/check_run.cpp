@@ -8,6 +8,7 @@
 #include "core/foundation/app_paths.hpp"
 #include "core/foundation/log.hpp"
 #include "core/game/game_dir.hpp"
+#include "core/manifest/list_source.hpp"
 #include "core/platform/path_text.hpp"
 #include "core/sync/hash_cache.hpp"
 #include "core/workflow/check.hpp"
@@ -61,13 +62,14 @@ Result<CheckedGame> run_launcher_check(const CheckOptions& options, bool live_pr
   Result<fs::path> game_dir = choose_game_dir(options, settings);
   if (!game_dir) return fail(std::move(game_dir.error()));
 
-  std::string url = options.manifest_url ? *options.manifest_url : effective_manifest_url(settings);
+  ListSource source = read_launcher_list_source(settings, options.manifest_url);
+  std::string url = source.url;
   fs::path files_root = files_root_for(*game_dir);
 
   CheckProgressLine line(live_progress);
   CheckMessage message = run_check(
       CheckJob{
-          .manifest_url = url,
+          .source = std::move(source),
           .files_root = files_root,
           .hash_cache = std::move(hash_cache),
       },

@@ -32,10 +32,11 @@ struct CheckedGame {
 };
 
 // The launcher's check, run on this thread: the game folder (the option, else the saved one,
-// else the automatic search, saved like the launcher's start does), the file list URL (the
-// option, else the effective one), the hash cache from the data folder, then the check job's own
-// body. The error is the user-facing message. With `live_progress` (standard output is a
-// terminal meant for people) a progress line shows the hashing and is gone before this returns.
+// else the automatic search, saved like the launcher's start does), the file list's source (the
+// option's URL, else the effective one; launcher.json read once for it), the hash cache from the
+// data folder, then the check job's own body. The error is the user-facing message. With
+// `live_progress` (standard output is a terminal meant for people) a progress line shows the
+// hashing and is gone before this returns.
 Result<CheckedGame> run_launcher_check(const CheckOptions& options, bool live_progress);
 
 // "1 file", "3 files".

@@ -9,8 +9,10 @@
 
 #include "core/foundation/settings.hpp"
 #include "core/foundation/unicode_text.hpp"
-#include "core/manifest/fetch.hpp"
+#include "core/manifest/http_client.hpp"
+#include "core/manifest/list_source.hpp"
 #include "core/status/query_server.hpp"
+#include "core/workflow/file_list_loading.hpp"
 #include "core/workflow/play.hpp"
 #include "tools/command.hpp"
 #include "tools/text_output.hpp"
@@ -25,29 +27,17 @@ struct StatusOptions {
 };
 
 // The address the launcher polls: the saved server override, else the file list's server (the
-// saved copy of the list, else a fresh fetch).
+// saved copy of the list, else a fresh fetch, through the check's own policy).
 Result<std::string> polled_address() {
   const Settings settings = Settings::load();
   if (settings.server_override && !trim_white_space(*settings.server_override).empty()) {
     return std::string(trim_white_space(*settings.server_override));
   }
-  const std::string url = effective_manifest_url(settings);
-  // A host that signs its lists names its server only in a signed list.
-  if (const auto key = configured_manifest_public_key()) {
-    if (auto saved = load_signed_manifest_cache(url, *key)) {
-      return server_address(settings, saved->manifest);
-    }
-    auto fetched = fetch_signed_manifest(url, launcher_http_profile(), *key);
-    if (!fetched) return fail(std::move(fetched.error()).context("find the server's address"));
-    return server_address(settings, fetched->manifest);
-  }
-  std::optional<Manifest> manifest = load_manifest_cache(url);
-  if (!manifest) {
-    auto fetched = fetch_manifest(url, launcher_http_profile());
-    if (!fetched) return fail(std::move(fetched.error()).context("find the server's address"));
-    manifest = std::move(*fetched);
-  }
-  return server_address(settings, *manifest);
+  const ListSource source = read_launcher_list_source(settings);
+  Result<LoadedList> loaded =
+      load_file_list(source, launcher_http_profile(), ListPreference::Saved);
+  if (!loaded) return fail(std::move(loaded.error()).context("find the server's address"));
+  return server_address(settings, loaded->manifest);
 }
 
 std::string joined(const std::vector<std::string>& names) {

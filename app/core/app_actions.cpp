@@ -109,7 +109,6 @@ void LauncherApp::save_and_recheck() {
   settings.extra_args_text = std::string(trim_white_space(buffers.extra_args));
   settings.backup_dir = std::string(trim_white_space(buffers.backup_dir));
   settings.workers = static_cast<std::size_t>(std::clamp(buffers.workers, 1, 16));
-  buffers.effective_manifest_url = effective_manifest_url(settings);
 
   if (auto saved = settings.save(); !saved) {
     set_status(StatusColour::Error, "Could not save settings: " + saved.error().to_string());

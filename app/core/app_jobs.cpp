@@ -3,12 +3,17 @@
 #include "app/core/launcher_app.hpp"
 #include "core/game/cod4x_detect.hpp"
 #include "core/game/game_dir.hpp"
+#include "core/manifest/list_source.hpp"
 #include "core/workflow/check.hpp"
 #include "core/workflow/download_tally.hpp"
 
 namespace zenthor {
 
 void LauncherApp::start_check() {
+  // launcher.json is read here, once for the check; the settings panel names the same address.
+  ListSource source = read_launcher_list_source(state_.settings);
+  state_.buffers.effective_manifest_url = source.url;
+
   const auto& game_dir = state_.settings.game_dir;
   if (!game_dir || !is_game_dir(*game_dir)) {
     // A running check still carries the hash cache: keep listening for it in the background.
@@ -35,12 +40,11 @@ void LauncherApp::start_check() {
   state_.hash_cache.reset();
 
   redetect_cod4x();
-  std::string url = effective_manifest_url(state_.settings);
   std::filesystem::path root = files_root_for(*game_dir);
   state_.files_root = root;
 
   auto [results_tx, results_rx] = make_channel<CheckMessage>();
-  start_check_job(CheckJob{std::move(url), std::move(root), std::move(cache), http_},
+  start_check_job(CheckJob{std::move(source), std::move(root), std::move(cache), http_},
                   std::move(results_tx));
   state_.phase.value = AppPhase::Checking{std::move(results_rx), {}, {}};
 }

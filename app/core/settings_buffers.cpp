@@ -17,7 +17,6 @@ SettingsBuffers SettingsBuffers::from_settings(const Settings& settings) {
                            ? platform::path_to_utf8(AppPaths::default_backup_dir())
                            : settings.backup_dir;
   buffers.workers = static_cast<int>(effective_workers(settings));
-  buffers.effective_manifest_url = zenthor::effective_manifest_url(settings);
   return buffers;
 }
 

@@ -16,11 +16,12 @@ struct SettingsBuffers {
   std::string extra_args;
   std::string backup_dir;
   int workers = 6;  // 1..16
-  // The URL the next check uses, shown as "Using: {url}".
+  // The URL the next check uses, shown as "Using: {url}": set by every check start, which works
+  // it out with launcher.json.
   std::string effective_manifest_url;
 
   // The buffers as the saved settings give them: the backup folder falls back to the default
-  // backup folder, the worker count is clamped.
+  // backup folder, the worker count is clamped. Reads nothing.
   static SettingsBuffers from_settings(const Settings& settings);
 };
 

@@ -130,28 +130,30 @@ SideConfig SideConfig::load() {
   if (!path) return {};
   auto text = read_file(*path);
   if (!text) return {};
+  return from_json(*text);
+}
+
+SideConfig SideConfig::from_json(std::string_view text) {
   SideConfig config;
-  if (!json::read_into(*text, config)) {
+  if (!json::read_into(text, config)) {
     SideConfig broken;
-    broken.unreadable_key = text->find("manifest_public_key") != std::string::npos;
+    broken.unreadable_key = text.find("manifest_public_key") != std::string_view::npos;
     return broken;
   }
   return config;
 }
 
-std::string effective_manifest_url(const Settings& settings) {
+std::string effective_manifest_url(const Settings& settings, const SideConfig& side_config) {
   if (auto own = trim_white_space(settings.manifest_url); !own.empty()) return std::string(own);
-  const SideConfig side = SideConfig::load();
-  if (auto distributed = trim_white_space(side.manifest_url); !distributed.empty()) {
+  if (auto distributed = trim_white_space(side_config.manifest_url); !distributed.empty()) {
     return std::string(distributed);
   }
   return kDefaultManifestUrl;
 }
 
-std::optional<std::string> configured_manifest_public_key() {
-  const SideConfig side = SideConfig::load();
-  if (side.unreadable_key) return std::string();
-  if (auto distributed = trim_white_space(side.manifest_public_key); !distributed.empty()) {
+std::optional<std::string> configured_manifest_public_key(const SideConfig& side_config) {
+  if (side_config.unreadable_key) return std::string();
+  if (auto distributed = trim_white_space(side_config.manifest_public_key); !distributed.empty()) {
     return std::string(distributed);
   }
   if (auto built_in = trim_white_space(kBuiltInManifestPublicKey); !built_in.empty()) {

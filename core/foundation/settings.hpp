@@ -47,7 +47,7 @@ struct Settings {
 };
 
 // launcher.json beside the executable: a distributor's file list URL and the public key its
-// lists are signed with. Read-only, never cached.
+// lists are signed with. Read-only; read once for each check (through load()), never cached.
 struct SideConfig {
   std::string manifest_url;
   std::string manifest_public_key;
@@ -55,18 +55,23 @@ struct SideConfig {
   // to be configured, so lists are refused rather than read unchecked.
   bool unreadable_key = false;
 
+  // The one place launcher.json is read; a missing or broken file gives the defaults.
   static SideConfig load();
+  // From the text of a launcher.json.
+  static SideConfig from_json(std::string_view text);
+
+  friend bool operator==(const SideConfig&, const SideConfig&) = default;
 };
 
 // The settings' URL, else launcher.json's, else the built-in one (the build's
 // ZENTHOR_DEFAULT_MANIFEST_URL, http://127.0.0.1:28980/manifest.json unless a packager set it).
-std::string effective_manifest_url(const Settings& settings);
+std::string effective_manifest_url(const Settings& settings, const SideConfig& side_config);
 // The key every file list must be signed with: launcher.json's manifest_public_key, else the
 // build's ZENTHOR_MANIFEST_PUBLIC_KEY; nothing when neither names one (lists are not checked).
 // The text is handed on as it is (white space at both ends removed): whether it is a usable key
 // is the check's question, so that a broken key refuses lists instead of switching checks off.
 // A launcher.json that names the key but does not load gives an empty key, which no check accepts.
-std::optional<std::string> configured_manifest_public_key();
+std::optional<std::string> configured_manifest_public_key(const SideConfig& side_config);
 // `workers` clamped to 1..16.
 std::size_t effective_workers(const Settings& settings);
 // "+name {player}" when set, then extra_launch_args, then the words of extra_args_text.

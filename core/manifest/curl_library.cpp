@@ -21,7 +21,12 @@ Result<CurlLibrary> load() {
                         library->bind("curl_easy_strerror", curl.easy_strerror) &&
                         library->bind("curl_slist_append", curl.slist_append) &&
                         library->bind("curl_slist_free_all", curl.slist_free_all);
-  if (!complete) {
+  // The URL API: the rules read a URL's host with libcurl's own parser.
+  const bool has_url_api =
+      library->bind("curl_url", curl.url) && library->bind("curl_url_set", curl.url_set) &&
+      library->bind("curl_url_get", curl.url_get) &&
+      library->bind("curl_url_cleanup", curl.url_cleanup) && library->bind("curl_free", curl.free);
+  if (!complete || !has_url_api) {
     return fail(Error(library->file_name() + " lacks functions this program needs")
                     .context("load the HTTP library"));
   }

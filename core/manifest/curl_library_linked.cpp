@@ -22,6 +22,11 @@ Result<CurlLibrary> start() {
   curl.easy_strerror = &curl_easy_strerror;
   curl.slist_append = &curl_slist_append;
   curl.slist_free_all = &curl_slist_free_all;
+  curl.url = &curl_url;
+  curl.url_set = &curl_url_set;
+  curl.url_get = &curl_url_get;
+  curl.url_cleanup = &curl_url_cleanup;
+  curl.free = &curl_free;
   return curl;
 }
 

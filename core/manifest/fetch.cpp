@@ -10,7 +10,7 @@
 #include "core/manifest/http_client.hpp"
 #include "core/manifest/list_signature.hpp"
 #include "core/manifest/rules.hpp"
-#include "core/manifest/source.hpp"
+#include "core/platform/path_text.hpp"
 
 namespace zenthor {
 
@@ -57,32 +57,28 @@ Result<std::string> download_body(const std::string& url, const HttpClientProfil
   return body;
 }
 
-Result<std::string> read_signature(std::string_view url, const HttpClientProfile& http) {
-  const std::string location = signature_location(url);
-  if (classify_source(url).kind == SourceKind::Web) {
-    return download_body(location, http, kMaxSignatureBytes);
-  }
-  Result<std::string> text = read_file(location);
+Result<std::string> read_signature(const ListSource& source, const HttpClientProfile& http) {
+  const std::string& location = source.signature_location;
+  if (source.kind == SourceKind::Web) return download_body(location, http, kMaxSignatureBytes);
+  Result<std::string> text = read_file(platform::path_from_utf8(location));
   if (text && text->size() > kMaxSignatureBytes) {
     return fail(fmt::format("{} is larger than {} bytes", location, kMaxSignatureBytes));
   }
   return text;
 }
 
-Result<std::string> read_list_bytes(std::string_view url, const HttpClientProfile& http) {
-  if (auto status = check_download_url(url, false, true); !status) {
+Result<std::string> read_list_bytes(const ListSource& source, const HttpClientProfile& http) {
+  if (auto status = check_download_url(source.url, false, true); !status) {
     return fail(std::move(status.error()));
   }
-  const Source source = classify_source(url);
-  return source.kind == SourceKind::Local ? read_file(source.location)
-                                          : download_body(source.location, http);
+  return source.local_path ? read_file(*source.local_path) : download_body(source.location, http);
 }
 
-Result<Manifest> read_list(std::string_view url, const std::string& bytes) {
+Result<Manifest> read_list(const ListSource& source, const std::string& bytes) {
   Result<Manifest> manifest = parse_manifest(bytes);
   if (!manifest) return manifest;
   // parse_manifest judged the mirrors as for a local list; a public list must do more.
-  if (auto status = check_download_sources(*manifest, is_public_source(url)); !status) {
+  if (auto status = check_download_sources(*manifest, source.is_public); !status) {
     return fail(std::move(status.error()));
   }
   return manifest;
@@ -90,29 +86,20 @@ Result<Manifest> read_list(std::string_view url, const std::string& bytes) {
 
 }  // namespace
 
-std::string signature_location(std::string_view url) {
-  const Source source = classify_source(url);
-  if (source.kind == SourceKind::Local) return source.location + ".sig";
-  const std::size_t query = source.location.find_first_of("?#");
-  std::string location = source.location;
-  location.insert(query == std::string::npos ? location.size() : query, ".sig");
-  return location;
-}
-
-Result<Manifest> fetch_manifest(std::string_view url, const HttpClientProfile& http) {
-  Result<std::string> bytes = read_list_bytes(url, http);
+Result<Manifest> fetch_manifest(const ListSource& source, const HttpClientProfile& http) {
+  Result<std::string> bytes = read_list_bytes(source, http);
   if (!bytes) return fail(std::move(bytes.error()));
-  return read_list(url, *bytes);
+  return read_list(source, *bytes);
 }
 
-Result<SignedList> fetch_signed_manifest(std::string_view url, const HttpClientProfile& http,
-                                         std::string_view public_key) {
+Result<SignedList> fetch_signed_manifest(const ListSource& source, const HttpClientProfile& http) {
+  const std::string_view public_key = source.public_key ? *source.public_key : std::string_view();
   if (auto usable = check_list_public_key(public_key); !usable) {
     return fail(std::move(usable.error()).context("the configured file list key is not valid"));
   }
-  Result<std::string> bytes = read_list_bytes(url, http);
+  Result<std::string> bytes = read_list_bytes(source, http);
   if (!bytes) return fail(std::move(bytes.error()));
-  Result<std::string> signature = read_signature(url, http);
+  Result<std::string> signature = read_signature(source, http);
   if (!signature) return fail(std::move(signature.error()).context("file list is not signed"));
 
   Result<bool> verified = verify_list(public_key, *bytes, *signature);
@@ -121,9 +108,9 @@ Result<SignedList> fetch_signed_manifest(std::string_view url, const HttpClientP
   }
   if (!*verified) return fail("file list signature does not verify");
 
-  Result<Manifest> manifest = read_list(url, *bytes);
+  Result<Manifest> manifest = read_list(source, *bytes);
   if (!manifest) return fail(std::move(manifest.error()));
-  return SignedList{std::move(*manifest), std::move(*bytes), std::move(*signature)};
+  return SignedList{std::move(*manifest), {std::move(*bytes), std::move(*signature)}};
 }
 
 }  // namespace zenthor

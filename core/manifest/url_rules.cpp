@@ -1,6 +1,7 @@
 // The rules for where the launcher may download from: mirrors, the file list URL and the
 // executables of launcher and CoD4x updates. Plain HTTP is only allowed when everything stays
-// on this machine (a loopback IP literal in a list that is not public).
+// on this machine (a loopback IP literal in a list that is not public). Hosts are judged as
+// libcurl reads them, since libcurl is what connects.
 
 #include <string>
 #include <string_view>
@@ -9,6 +10,7 @@
 #include "core/manifest/rules.hpp"
 #include "core/manifest/text_classes.hpp"
 #include "core/manifest/uri.hpp"
+#include "core/manifest/url_host.hpp"
 
 namespace zenthor {
 
@@ -97,6 +99,8 @@ Status check_download_url(std::string_view url, bool is_public, bool allow_query
       text::contains_white_space(url)) {
     return fail("invalid download URL");
   }
+  // Before the grammar, which refuses non-ASCII text as a whole: the host is the problem.
+  if (is_encoded_host(written_host(url))) return fail("invalid download URL host");
   const auto uri = uri::parse_uri(url);
   if (!uri) return fail("invalid download URL");
   // "https:///x" has an empty authority, which names no host at all.
@@ -109,7 +113,10 @@ Status check_download_url(std::string_view url, bool is_public, bool allow_query
 
   if (is_disguised_ipv4(authority)) return fail("invalid download URL host");
 
-  const std::string_view host = authority.bare_host();
+  const Result<std::string> connected = libcurl_host(url);
+  if (!connected) return fail(connected.error());
+  std::string_view host = *connected;
+  if (host.starts_with('[') && host.ends_with(']')) host = host.substr(1, host.size() - 2);
   if (text::iequals_ascii(uri->scheme, "https")) {
     if (!is_public) return {};
     std::string_view trimmed = host;

@@ -246,13 +246,11 @@ std::string built_at_now() {
   return text;
 }
 
-std::optional<fs::path> local_file_list_path(std::string_view url) {
-  const Source source = classify_source(url);
-  if (source.kind != SourceKind::Local || source.location.empty()) return std::nullopt;
-  fs::path path = platform::path_from_utf8(source.location);
+std::optional<fs::path> local_file_list_path(const ListSource& source) {
+  if (!source.local_path || source.local_path->empty()) return std::nullopt;
   std::error_code ec;
-  if (!fs::is_regular_file(path, ec)) return std::nullopt;
-  return path;
+  if (!fs::is_regular_file(*source.local_path, ec)) return std::nullopt;
+  return source.local_path;
 }
 
 Result<std::vector<FileEntry>> build_file_list(const fs::path& server_folder,

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/foundation/error.hpp"
+#include "core/manifest/list_source.hpp"
 #include "core/manifest/manifest.hpp"
 #include "core/sync/hash_cache.hpp"
 
@@ -39,8 +40,8 @@ Result<std::vector<FileEntry>> build_file_list(const std::filesystem::path& serv
 std::vector<std::string> list_map_folders(const std::filesystem::path& server_folder,
                                           const SkipReport& report = {});
 
-// The file behind a local file list URL, when it names an existing regular file.
-std::optional<std::filesystem::path> local_file_list_path(std::string_view url);
+// The file behind a local file list, when it names an existing regular file.
+std::optional<std::filesystem::path> local_file_list_path(const ListSource& source);
 
 // "2026-01-31T12:00:00Z" -> seconds since 1970 (UTC); nothing for any other shape.
 std::optional<std::int64_t> parse_built_at(std::string_view text);

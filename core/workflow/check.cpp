@@ -15,86 +15,50 @@
 #include "core/platform/path_text.hpp"
 #include "core/platform/thread_priority.hpp"
 #include "core/sync/server_refresh.hpp"
+#include "core/workflow/file_list_loading.hpp"
 
 namespace zenthor {
 
 namespace {
 
-struct LoadedList {
-  Manifest manifest;
+struct CheckedList {
+  LoadedList list;
   std::optional<std::string> offline_note;
-  bool unsaved = false;  // fresh from its URL and not yet saved for offline use
 };
 
-// A signed list older than the saved, verified one for the same URL is a replay of an old list
-// (one that may name files since found bad); a built_at that cannot be read counts as older.
-Result<SignedList> refuse_rollback(Result<SignedList> fetched, const std::string& url,
-                                   const std::string& key) {
-  if (!fetched) return fetched;
-  auto seen = load_signed_manifest_cache(url, key);
-  if (!seen) return fetched;
-  const auto built = parse_built_at(fetched->manifest.built_at);
-  const auto seen_built = parse_built_at(seen->manifest.built_at);
-  if (seen_built && (!built || *built < *seen_built)) {
-    return fail("file list is older than the one already seen");
+// The list for the check: fresh from its address, else the copy saved for exactly that address,
+// with the note and log line that say so. The error is the user-facing failure message.
+Result<CheckedList> load_checked_list(const ListSource& source, const HttpClientProfile& http) {
+  Result<LoadedList> loaded = load_file_list(source, http, ListPreference::Fresh);
+  if (!loaded) {
+    return fail("Could not load the file list from " + source.url + ": " +
+                loaded.error().to_string());
   }
-  return fetched;
-}
+  if (!loaded->fresh_failure) return CheckedList{std::move(*loaded), std::nullopt};
 
-// The fresh list, checked against the key when there is one. A signed list is saved for offline
-// use here, its signed bytes first; an unsigned one is left to the caller.
-Result<Manifest> fetch_file_list(const std::string& url, const HttpClientProfile& http,
-                                 const std::optional<std::string>& key) {
-  if (!key) return fetch_manifest(url, http);
-  auto fetched = refuse_rollback(fetch_signed_manifest(url, http, *key), url, *key);
-  if (!fetched) return fail(std::move(fetched.error()));
-  // The signed bytes first: manifest-cache.json names the URL they belong to.
-  save_signed_manifest_cache(*fetched);
-  save_manifest_cache(url, fetched->manifest);
-  return std::move(fetched->manifest);
-}
-
-// The saved list for exactly this URL; with a key, only one whose saved bytes verify again.
-std::optional<Manifest> saved_file_list(const std::string& url,
-                                        const std::optional<std::string>& key) {
-  if (!key) return load_manifest_cache(url);
-  auto saved = load_signed_manifest_cache(url, *key);
-  if (!saved) return std::nullopt;
-  return std::move(saved->manifest);
-}
-
-// The file list from its URL, else the copy saved for exactly that URL. The error is the
-// user-facing failure message.
-Result<LoadedList> load_file_list(const std::string& url, const HttpClientProfile& http,
-                                  const std::optional<std::string>& key) {
-  auto fetched = fetch_file_list(url, http, key);
-  if (fetched) return LoadedList{std::move(*fetched), std::nullopt, !key.has_value()};
-  const std::string cause = fetched.error().to_string();
-  auto saved = saved_file_list(url, key);
-  if (!saved) return fail("Could not load the file list from " + url + ": " + cause);
-
-  const std::string date = offline_date(saved->built_at);
+  const std::string cause = loaded->fresh_failure->to_string();
+  const std::string& built_at = loaded->manifest.built_at;
+  const std::string date = offline_date(built_at);
   std::string note;
-  if (auto local = local_file_list_path(url)) {
+  if (auto local = local_file_list_path(source)) {
     // A host's own list that did not load (a hand edit gone wrong) is not an unreachable host.
     log_line("could not read the file list " + platform::path_to_utf8(*local) + " (" + cause +
-             "), using the saved list from " + saved->built_at);
+             "), using the saved list from " + built_at);
     note = "Could not read the file list " + platform::path_to_utf8(*local) + " (" + cause +
            "). Using the file list saved on " + date + ".";
   } else {
-    log_line("file host unreachable (" + cause + "), using the saved list from " + saved->built_at);
+    log_line("file host unreachable (" + cause + "), using the saved list from " + built_at);
     note = "Could not reach the file host. Using the file list saved on " + date + ".";
   }
-  return LoadedList{std::move(*saved), std::move(note)};
+  return CheckedList{std::move(*loaded), std::move(note)};
 }
 
 // Rebuilds the list from a local server folder when there is one; true when it was rebuilt.
 // Failures are logged and the list stays as it was. The rebuilt list is written back over a
 // local list file only when that file is where this list came from: a saved copy that stood in
 // for a broken file must never overwrite the host's file.
-bool refresh_file_list(const std::string& url, bool loaded_from_url, bool signed_lists,
-                       Manifest& manifest, HashCache& cache,
-                       std::optional<std::string>& unsigned_note) {
+bool refresh_file_list(const ListSource& source, bool loaded_from_url, Manifest& manifest,
+                       HashCache& cache, std::optional<std::string>& unsigned_note) {
   auto refreshed = refresh_from_server_folder(manifest, cache);
   if (refreshed && *refreshed) {
     if (auto valid = check_manifest(**refreshed); !valid) {
@@ -107,7 +71,7 @@ bool refresh_file_list(const std::string& url, bool loaded_from_url, bool signed
     return false;
   }
   if (!*refreshed) return false;
-  if (signed_lists) {
+  if (source.public_key) {
     // A rebuilt list carries no signature: players would refuse it, and so does this launcher.
     log_line(std::string(kUnsignedRefreshNote));
     unsigned_note = std::string(kUnsignedRefreshNote);
@@ -117,7 +81,7 @@ bool refresh_file_list(const std::string& url, bool loaded_from_url, bool signed
   Manifest rebuilt = std::move(**refreshed);
   log_line("file list refreshed from the server folder: " + std::to_string(rebuilt.files.size()) +
            " files");
-  if (auto path = local_file_list_path(url); path && loaded_from_url) {
+  if (auto path = local_file_list_path(source); path && loaded_from_url) {
     if (auto written = write_atomic(*path, rebuilt.to_json_indented()); written) {
       log_line("wrote the refreshed list to " + platform::path_to_utf8(*path));
     } else {
@@ -125,21 +89,20 @@ bool refresh_file_list(const std::string& url, bool loaded_from_url, bool signed
                written.error().to_string());
     }
   }
-  save_manifest_cache(url, rebuilt);
+  save_manifest_cache(source.url, rebuilt);
   manifest = std::move(rebuilt);
   return true;
 }
 
 CheckMessage check(const CheckJob& job, HashCache& cache, const CheckProgressFn& on_progress) {
-  auto loaded = load_file_list(job.manifest_url, job.http, job.manifest_public_key);
-  if (!loaded) return CheckFailure{loaded.error().cause(), std::move(cache)};
-  Manifest manifest = std::move(loaded->manifest);
+  auto checked = load_checked_list(job.source, job.http);
+  if (!checked) return CheckFailure{checked.error().cause(), std::move(cache)};
+  LoadedList& loaded = checked->list;
+  Manifest& manifest = loaded.manifest;
 
-  const bool from_url = !loaded->offline_note.has_value();
   std::optional<std::string> unsigned_note;
   const bool refreshed =
-      refresh_file_list(job.manifest_url, from_url, job.manifest_public_key.has_value(), manifest,
-                        cache, unsigned_note);
+      refresh_file_list(job.source, loaded.fresh, manifest, cache, unsigned_note);
 
   HashProgressFn paced;
   if (on_progress) {
@@ -150,9 +113,8 @@ CheckMessage check(const CheckJob& job, HashCache& cache, const CheckProgressFn&
   // A fresh list is saved for offline use while the files are scanned: a large one takes
   // milliseconds to write out and compare with the saved copy. A rebuilt one is saved already.
   std::future<void> saving;
-  if (loaded->unsaved && !refreshed) {
-    saving =
-        start_alongside([&job, &manifest] { save_manifest_cache(job.manifest_url, manifest); });
+  if (loaded.fresh && !refreshed) {
+    saving = start_alongside([&job, &loaded] { save_for_offline_use(job.source, loaded); });
   }
   auto plan = scan_and_plan(manifest, job.files_root, cache, paced);
   if (saving.valid()) saving.get();
@@ -166,7 +128,7 @@ CheckMessage check(const CheckJob& job, HashCache& cache, const CheckProgressFn&
     }
   }
   return CheckOutcome{std::move(manifest), std::move(*plan),
-                      std::move(cache),    std::move(loaded->offline_note),
+                      std::move(cache),    std::move(checked->offline_note),
                       refreshed,           std::move(unsigned_note)};
 }
 

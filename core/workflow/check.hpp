@@ -5,8 +5,8 @@
 #include <string_view>
 
 #include "core/foundation/channel.hpp"
-#include "core/foundation/settings.hpp"
 #include "core/manifest/http_client.hpp"
+#include "core/manifest/list_source.hpp"
 #include "core/sync/hash_cache.hpp"
 #include "core/workflow/check_outcome.hpp"
 
@@ -14,13 +14,13 @@ namespace zenthor {
 
 // What a check is given. The hash cache is moved in; the check's message brings it back.
 struct CheckJob {
-  std::string manifest_url;  // the effective file list URL
+  // Where the list comes from, worked out before the check starts. With a key, every list must
+  // carry its signature and be no older than the last one accepted; a server folder refresh
+  // then leaves the list alone.
+  ListSource source;
   std::filesystem::path files_root;
   HashCache hash_cache;
   HttpClientProfile http = launcher_http_profile();
-  // When set, every list must carry this key's signature and be no older than the last one
-  // seen for the URL; a server folder refresh then leaves the list alone.
-  std::optional<std::string> manifest_public_key = configured_manifest_public_key();
 };
 
 // Where the game's files go for `game_dir`: the game folder itself, or the per-user game data

@@ -92,7 +92,6 @@ TEST_F(AppPhaseTest, EditBuffersStartFromTheSettings) {
   EXPECT_EQ(buffers.workers, 1);
   EXPECT_EQ(buffers.backup_dir, AppPaths::default_backup_dir().string());
   EXPECT_EQ(buffers.game_dir, "");
-  EXPECT_EQ(buffers.effective_manifest_url, effective_manifest_url(settings));
 
   settings.workers = 40;
   settings.backup_dir = "/backups/cod4";
@@ -103,6 +102,30 @@ TEST_F(AppPhaseTest, EditBuffersStartFromTheSettings) {
   EXPECT_EQ(buffers.backup_dir, "/backups/cod4");
   EXPECT_EQ(buffers.game_dir, "/games/cod4");
   EXPECT_EQ(buffers.server_override, "10.0.0.1:28960");
+}
+
+// "Using: {url}" names the address the check works out, also when a saved change meets a check
+// that is still running, and when there is no game folder to check.
+TEST_F(AppPhaseTest, TheSettingsPanelNamesTheAddressOfEachCheckStart) {
+  publish_two_files();
+  mirror_.hold_answers();
+  save_settings();
+  start();
+  EXPECT_EQ(state().buffers.effective_manifest_url, manifest_url());
+
+  const std::string other = "  https://files.example.net/zenthor/manifest.json ";
+  state().buffers.manifest_url = other;
+  app_->save_and_recheck();
+  EXPECT_EQ(state().buffers.effective_manifest_url,
+            "https://files.example.net/zenthor/manifest.json");
+  mirror_.release_answers();
+  ASSERT_TRUE(settle());
+
+  state().buffers.manifest_url = "";
+  state().buffers.game_dir = "";
+  app_->save_and_recheck();
+  EXPECT_TRUE(state().phase.is<AppPhase::NoGameFolder>());
+  EXPECT_EQ(state().buffers.effective_manifest_url, "http://127.0.0.1:28980/manifest.json");
 }
 
 TEST_F(AppPhaseTest, ReCheckPressedTwiceStartsOneCheck) {

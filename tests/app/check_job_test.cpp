@@ -111,7 +111,7 @@ TEST_F(CheckJobTest, AFetchedListIsSavedForTheNextOfflineStart) {
   start();
   ASSERT_TRUE(settle());
   EXPECT_FALSE(ready().offline_note.has_value());
-  EXPECT_EQ(load_manifest_cache(manifest_url()), manifest_);
+  EXPECT_EQ(load_manifest_cache(list_source(manifest_url())), manifest_);
   EXPECT_TRUE(logged("check: 0 up to date, 1 to download, 0 strays"));
 }
 
@@ -167,7 +167,7 @@ TEST_F(CheckJobTest, RunCheckHandsTheCacheBackOnEveryPath) {
   // Directly, as the command line runs it.
   HashCache cache;
   write_file(game_dir_ / "mods" / "zenthor" / "mod.ff", std::string(1000, 'm'));
-  CheckMessage ok = run_check(CheckJob{manifest_url(), game_dir_, std::move(cache)});
+  CheckMessage ok = run_check(CheckJob{list_source(manifest_url()), game_dir_, std::move(cache)});
   ASSERT_TRUE(std::holds_alternative<CheckOutcome>(ok));
   const auto& outcome = std::get<CheckOutcome>(ok);
   EXPECT_EQ(outcome.plan.up_to_date, 1u);
@@ -175,8 +175,8 @@ TEST_F(CheckJobTest, RunCheckHandsTheCacheBackOnEveryPath) {
   EXPECT_FALSE(outcome.hash_cache.dirty()) << "a changed cache is saved by the check";
   EXPECT_EQ(HashCache::load(AppPaths::hash_cache_file()).entries().size(), 1u);
 
-  CheckMessage failed = run_check(
-      CheckJob{unreachable_url(), game_dir_, std::move(std::get<CheckOutcome>(ok).hash_cache)});
+  CheckMessage failed = run_check(CheckJob{list_source(unreachable_url()), game_dir_,
+                                           std::move(std::get<CheckOutcome>(ok).hash_cache)});
   ASSERT_TRUE(std::holds_alternative<CheckFailure>(failed));
   EXPECT_TRUE(std::get<CheckFailure>(failed).hash_cache.entries().contains("mods/zenthor/mod.ff"));
 }

@@ -301,7 +301,7 @@ TEST_P(SettingsCaseTest, LoadsDerivesAndSaves) {
     write_file(beside.path() / "launcher.json", *c.launcher_json);
     EXPECT_EQ(effective_url_from(beside.path(), loaded.manifest_url), c.effective_url);
   } else {
-    EXPECT_EQ(effective_manifest_url(loaded), c.effective_url);
+    EXPECT_EQ(effective_manifest_url(loaded, SideConfig{}), c.effective_url);
   }
 
   ASSERT_TRUE(loaded.save().has_value());

@@ -9,12 +9,13 @@
 
 int main(int argc, char** argv) {
   if (argc > 1 && std::string_view(argv[1]) == "--public-key") {
-    const auto key = zenthor::configured_manifest_public_key();
+    const auto key = zenthor::configured_manifest_public_key(zenthor::SideConfig::load());
     std::fputs(key ? key->c_str() : "<none>", stdout);
     return 0;
   }
   zenthor::Settings settings;
   if (argc > 1) settings.manifest_url = argv[1];
-  std::fputs(zenthor::effective_manifest_url(settings).c_str(), stdout);
+  std::fputs(zenthor::effective_manifest_url(settings, zenthor::SideConfig::load()).c_str(),
+             stdout);
   return 0;
 }

@@ -9,6 +9,7 @@
 #include "core/foundation/app_paths.hpp"
 #include "core/manifest/http_client.hpp"
 #include "core/manifest/list_signature.hpp"
+#include "core/manifest/list_source.hpp"
 #include "tests/support/http_server.hpp"
 #include "tests/support/temp_profile.hpp"
 #include "tests/support/test_ca.hpp"
@@ -36,7 +37,7 @@ class FetchTest : public ::testing::Test {
   void trust_test_ca() { http_.extra_ca_pem = test::test_certificates().ca_pem; }
 
   std::string error_of(const std::string& url) {
-    auto manifest = fetch_manifest(url, http_);
+    auto manifest = fetch_manifest(list_source(url), http_);
     if (manifest) return "(fetched)";
     return manifest.error().to_string();
   }
@@ -48,7 +49,7 @@ class FetchTest : public ::testing::Test {
 TEST_F(FetchTest, FetchesAndChecksAListOverHttp) {
   HttpServer server;
   server.serve("/manifest.json", list_json("http://127.0.0.1:1/files"), "application/json");
-  auto manifest = fetch_manifest(server.url("/manifest.json"), http_);
+  auto manifest = fetch_manifest(list_source(server.url("/manifest.json")), http_);
   ASSERT_TRUE(manifest) << manifest.error().to_string();
   EXPECT_EQ(manifest->name, "VELMORA Zenthor");
   EXPECT_EQ(manifest->files[0].sha256, std::string(64, 'c'));
@@ -62,9 +63,9 @@ TEST_F(FetchTest, TrailingSlashIsDroppedAndQueryIsSentAsWritten) {
                   target = request.target;
                   response.set_content(list_json("http://127.0.0.1:1/files"), "application/json");
                 });
-  ASSERT_TRUE(fetch_manifest(server.url("/manifest.json//"), http_));
+  ASSERT_TRUE(fetch_manifest(list_source(server.url("/manifest.json//")), http_));
   EXPECT_EQ(target, "/manifest.json");
-  ASSERT_TRUE(fetch_manifest(server.url("/manifest.json?v=2&x"), http_));
+  ASSERT_TRUE(fetch_manifest(list_source(server.url("/manifest.json?v=2&x")), http_));
   EXPECT_EQ(target, "/manifest.json?v=2&x");
 }
 
@@ -83,7 +84,7 @@ TEST_F(FetchTest, OnlyStatus200Counts) {
         << "the message is the whole error";
   }
   const std::string url = server.url("/moved.json");
-  auto moved = fetch_manifest(url, http_);
+  auto moved = fetch_manifest(list_source(url), http_);
   ASSERT_FALSE(moved);
   EXPECT_EQ(moved.error().to_string(), "GET " + url + " returned HTTP 301");
   EXPECT_TRUE(moved.error().contexts().empty());
@@ -97,7 +98,7 @@ TEST_F(FetchTest, BodyLimitIsTenMebibytes) {
   std::string exact = list_json("http://127.0.0.1:1/files");
   exact.append(kLimit - exact.size(), ' ');
   server.serve("/exact.json", exact, "application/json");
-  auto manifest = fetch_manifest(server.url("/exact.json"), http_);
+  auto manifest = fetch_manifest(list_source(server.url("/exact.json")), http_);
   EXPECT_TRUE(manifest) << manifest.error().to_string();
 
   server.serve("/over.json", exact + " ", "application/json");
@@ -149,7 +150,7 @@ TEST_F(FetchTest, HttpsIsTrustedThroughTheTestCaOnly) {
   EXPECT_TRUE(refused.starts_with("GET " + url + ": ")) << refused;
 
   trust_test_ca();
-  auto manifest = fetch_manifest(url, http_);
+  auto manifest = fetch_manifest(list_source(url), http_);
   ASSERT_TRUE(manifest) << manifest.error().to_string();
 }
 
@@ -163,13 +164,42 @@ TEST_F(FetchTest, PublicListMustUsePublicHttpsMirrors) {
   server.serve("/localhost-mirror.json", list_json("https://localhost/files"));
   const std::string base = "https://localhost:" + std::to_string(server.port());
 
-  auto manifest = fetch_manifest(base + "/public.json", http_);
+  auto manifest = fetch_manifest(list_source(base + "/public.json"), http_);
   ASSERT_TRUE(manifest) << manifest.error().to_string();
   EXPECT_EQ(error_of(base + "/loopback-mirror.json"), "public file downloads require HTTPS");
   EXPECT_EQ(error_of(base + "/localhost-mirror.json"),
             "public manifest cannot use a loopback download");
   // The same loopback mirror is fine in a list fetched from the loopback address.
-  EXPECT_TRUE(fetch_manifest(server.url("/loopback-mirror.json"), http_));
+  EXPECT_TRUE(fetch_manifest(list_source(server.url("/loopback-mirror.json")), http_));
+}
+
+// Hosts that libcurl would decode to this machine: refused in a public list's mirrors and
+// updates, and as the list's own address before anything is requested.
+TEST_F(FetchTest, HostsHiddenBehindEscapesAreRefused) {
+  const std::string hidden_hosts[] = {
+      "127.0.0.%31",
+      "%6c%6f%63%61%6c%68%6f%73%74",
+      "%EF%BD%8C%EF%BD%8F%EF%BD%83%EF%BD%81%EF%BD%8C%EF%BD%88%EF%BD%8F%EF%BD%93%EF%BD%94",
+  };
+  HttpServer server(HttpServer::Scheme::Https);
+  trust_test_ca();
+  const std::string base = "https://localhost:" + std::to_string(server.port());
+  for (const std::string& host : hidden_hosts) {
+    SCOPED_TRACE(host);
+    server.serve("/mirror.json", list_json("https://" + host + "/files"));
+    EXPECT_EQ(error_of(base + "/mirror.json"), "invalid download URL host");
+    server.serve("/update.json", list_json("https://files.example.com/zenthor",
+                                           R"(,"launcher":{"version":"9","url":"https://)" + host +
+                                               R"(/ZenthorLauncher.exe","size":1,"sha256":")" +
+                                               kFetchedDigest + R"("})"));
+    EXPECT_EQ(error_of(base + "/update.json"), "invalid download URL host");
+
+    const int requests = server.request_count();
+    const std::string address =
+        "https://" + host + ":" + std::to_string(server.port()) + "/mirror.json";
+    EXPECT_EQ(error_of(address), "invalid download URL host");
+    EXPECT_EQ(server.request_count(), requests) << "nothing was requested";
+  }
 }
 
 TEST_F(FetchTest, PlainHttpToAHostNameIsRefusedBeforeAnyRequest) {
@@ -213,9 +243,9 @@ TEST_F(FetchTest, LocalListsByPathAndFileUrl) {
                    list_json(mirror, R"(,"cod4x":{"url":"http://127.0.0.1:1/cod4x.exe","size":1,)"
                                      R"("sha256":")" +
                                          kFetchedDigest + R"("})"));
-  auto by_path = fetch_manifest(file.string(), http_);
+  auto by_path = fetch_manifest(list_source(file.string()), http_);
   ASSERT_TRUE(by_path) << by_path.error().to_string();
-  auto by_url = fetch_manifest("file://" + file.string(), http_);
+  auto by_url = fetch_manifest(list_source("file://" + file.string()), http_);
   ASSERT_TRUE(by_url) << by_url.error().to_string();
   EXPECT_EQ(*by_path, *by_url);
 
@@ -228,9 +258,9 @@ TEST_F(FetchTest, SavedCopyIsUsedForTheExactUrlOnly) {
   HttpServer server;
   server.serve("/manifest.json", list_json("http://127.0.0.1:1/files"));
   const std::string url = server.url("/manifest.json");
-  auto manifest = fetch_manifest(url, http_);
+  auto manifest = fetch_manifest(list_source(url), http_);
   ASSERT_TRUE(manifest);
-  EXPECT_FALSE(load_manifest_cache(url)) << "nothing saved yet";
+  EXPECT_FALSE(load_manifest_cache(list_source(url))) << "nothing saved yet";
 
   save_manifest_cache(url, *manifest);
   const fs::path cache = profile_.data_dir() / "manifest-cache.json";
@@ -238,14 +268,14 @@ TEST_F(FetchTest, SavedCopyIsUsedForTheExactUrlOnly) {
   EXPECT_EQ(test::read_file_text(cache), CachedManifest::to_json(url, *manifest));
 
   server.stop();  // the host goes down
-  EXPECT_FALSE(fetch_manifest(url, http_));
-  auto saved = load_manifest_cache(url);
+  EXPECT_FALSE(fetch_manifest(list_source(url), http_));
+  auto saved = load_manifest_cache(list_source(url));
   ASSERT_TRUE(saved);
   EXPECT_EQ(*saved, *manifest);
 
-  EXPECT_FALSE(load_manifest_cache(url + "/"));
-  EXPECT_FALSE(load_manifest_cache(url + "?v=1"));
-  EXPECT_FALSE(load_manifest_cache("HTTP" + url.substr(4)));
+  EXPECT_FALSE(load_manifest_cache(list_source(url + "/")));
+  EXPECT_FALSE(load_manifest_cache(list_source(url + "?v=1")));
+  EXPECT_FALSE(load_manifest_cache(list_source("HTTP" + url.substr(4))));
 }
 
 TEST_F(FetchTest, SavedCopyMustStillPassTheRules) {
@@ -253,27 +283,27 @@ TEST_F(FetchTest, SavedCopyMustStillPassTheRules) {
   manifest.files[0].sha256 = kFetchedDigest;
   const std::string url = "http://127.0.0.1:9/manifest.json";
   save_manifest_cache(url, manifest);
-  ASSERT_TRUE(load_manifest_cache(url));
+  ASSERT_TRUE(load_manifest_cache(list_source(url)));
 
   const fs::path cache = AppPaths::manifest_cache_file();
   // Edited by hand: a mirror with a query.
   std::string bytes = test::read_file_text(cache);
   bytes.replace(bytes.find("/files"), 6, "/files?x=1");
   test::write_file(cache, bytes);
-  EXPECT_FALSE(load_manifest_cache(url));
+  EXPECT_FALSE(load_manifest_cache(list_source(url)));
 
   // A loopback mirror was fine for a loopback list but not once the same URL... is public.
   const std::string public_url = "https://files.example.com/manifest.json";
   save_manifest_cache(public_url, manifest);
-  EXPECT_FALSE(load_manifest_cache(public_url));
+  EXPECT_FALSE(load_manifest_cache(list_source(public_url)));
 
   // A cached URL that itself breaks the rules is not used either.
   const std::string plain_public = "http://files.example.com/manifest.json";
   save_manifest_cache(plain_public, manifest);
-  EXPECT_FALSE(load_manifest_cache(plain_public));
+  EXPECT_FALSE(load_manifest_cache(list_source(plain_public)));
 
   test::write_file(cache, "{not json");
-  EXPECT_FALSE(load_manifest_cache(url));
+  EXPECT_FALSE(load_manifest_cache(list_source(url)));
 }
 
 // An unchanged list leaves the saved copy as it is (the same file, not a rewritten one); a
@@ -297,8 +327,8 @@ TEST_F(FetchTest, SavedCopyIsRewrittenOnlyWhenItsBytesChange) {
   manifest.files[0].size = 4;
   save_manifest_cache(url, manifest);
   EXPECT_EQ(test::read_file_text(cache), CachedManifest::to_json(url, manifest));
-  ASSERT_TRUE(load_manifest_cache(url));
-  EXPECT_EQ(load_manifest_cache(url)->files[0].size, 4u);
+  ASSERT_TRUE(load_manifest_cache(list_source(url)));
+  EXPECT_EQ(load_manifest_cache(list_source(url))->files[0].size, 4u);
 }
 
 TEST_F(FetchTest, SaveFailuresAreIgnored) {
@@ -308,7 +338,7 @@ TEST_F(FetchTest, SaveFailuresAreIgnored) {
   profile_.set_local_app_data(blocker);
   Manifest manifest = *Manifest::from_json(list_json("/m"));
   save_manifest_cache("/m.json", manifest);
-  EXPECT_FALSE(load_manifest_cache("/m.json"));
+  EXPECT_FALSE(load_manifest_cache(list_source("/m.json")));
   EXPECT_EQ(test::read_file_text(blocker), "x");
 }
 
@@ -336,15 +366,16 @@ TEST_F(FetchTest, ASignedWebListIsCheckedOverItsExactBytes) {
     response.set_content(signature, "text/plain");
   });
 
-  auto signed_list = fetch_signed_manifest(server.url("/m.json?v=2"), http_, key.public_key);
+  auto signed_list =
+      fetch_signed_manifest(list_source(server.url("/m.json?v=2"), key.public_key), http_);
   ASSERT_TRUE(signed_list) << signed_list.error().to_string();
   EXPECT_EQ(sig_target, "/m.json.sig?v=2");
-  EXPECT_EQ(signed_list->bytes, bytes);
-  EXPECT_EQ(signed_list->signature, signature);
+  EXPECT_EQ(signed_list->signed_bytes.bytes, bytes);
+  EXPECT_EQ(signed_list->signed_bytes.signature, signature);
 
   // More than 1 KiB is no signature.
   signature.append(1024, ' ');
-  auto too_long = fetch_signed_manifest(server.url("/m.json"), http_, key.public_key);
+  auto too_long = fetch_signed_manifest(list_source(server.url("/m.json"), key.public_key), http_);
   ASSERT_FALSE(too_long);
   EXPECT_TRUE(too_long.error().to_string().starts_with("file list is not signed: "))
       << too_long.error().to_string();

@@ -148,6 +148,9 @@ std::vector<RuleCase> rule_cases() {
       {"mirror with query",
        manifest_with([](Manifest& m) { m.mirrors = {"https://files.example.com/z?token=1"}; }),
        "download URL must not contain a query"},
+      {"percent-escaped mirror host",
+       manifest_with([](Manifest& m) { m.mirrors = {"https://%6c%6f%63%61%6c%68%6f%73%74/z"}; }),
+       "invalid download URL host"},
       {"second mirror checked",
        manifest_with([](Manifest& m) { m.mirrors.push_back("https://files.example.com/#x"); }),
        "invalid download URL"},
@@ -178,6 +181,17 @@ std::vector<RuleCase> rule_cases() {
                           "0.4.0", "http://dl.example.com/ZenthorLauncher.exe", 1, kDigest};
                     }),
        "public file downloads require HTTPS"},
+      {"public list, escaped loopback mirror",
+       sources_with(true, [](Manifest& m) { m.mirrors = {"https://127.0.0.%31/m"}; }),
+       "invalid download URL host"},
+      {"public list, launcher on an escaped host",
+       sources_with(true,
+                    [](Manifest& m) {
+                      m.launcher = LauncherUpdate{
+                          "0.4.0", "https://%6c%6f%63%61%6c%68%6f%73%74/ZenthorLauncher.exe", 1,
+                          kDigest};
+                    }),
+       "invalid download URL host"},
       {"public list, loopback cod4x",
        sources_with(true,
                     [](Manifest& m) {
@@ -336,6 +350,33 @@ std::vector<RuleCase> rule_cases() {
       {"http localhost", url("http://localhost/z", false), "public file downloads require HTTPS"},
       {"http short IPv4", url("http://127.1/z", false), "invalid download URL host"},
       {"http IPv4 with leading zero", url("http://127.0.0.01/z", false),
+       "invalid download URL host"},
+      // A host is judged as libcurl connects to it, so it must say plainly what that is.
+      {"escaped IPv4 digit", url("https://127.0.0.%31/m", true), "invalid download URL host"},
+      {"escaped localhost", url("https://%6c%6f%63%61%6c%68%6f%73%74/m", true),
+       "invalid download URL host"},
+      {"escaped full-width localhost",
+       url("https://"
+           "%EF%BD%8C%EF%BD%8F%EF%BD%83%EF%BD%81%EF%BD%8C%EF%BD%88%EF%BD%8F%EF%BD%93%EF%BD%94/m",
+           true),
+       "invalid download URL host"},
+      {"full-width localhost",
+       url("https://\uff4c\uff4f\uff43\uff41\uff4c\uff48\uff4f\uff53\uff54/m", true),
+       "invalid download URL host"},
+      {"international name", url("https://b\u00fccher.example/m", false),
+       "invalid download URL host"},
+      {"international name in its xn-- form", url("https://xn--bcher-kva.example/m", true), ""},
+      {"escape in a local list", url("http://127.0.0.%31:28980/m", false),
+       "invalid download URL host"},
+      {"escape in a file list address", url("https://127.0.0.%31:8443/manifest.json", false, true),
+       "invalid download URL host"},
+      {"escaped bad byte", url("https://files.example.com%zz/m", false),
+       "invalid download URL host"},
+      {"IPv6 zone", url("https://[fe80::1%25eth0]/m", false), "invalid download URL host"},
+      {"escape in the user name only", url("https://us%65r@files.example.com/m", false),
+       "download URL credentials are not allowed"},
+      {"escape in the path only", url("https://files.example.com/%7Ezenthor", true), ""},
+      {"host libcurl cannot use", url("https://files!.example.com/m", false),
        "invalid download URL host"},
 
       // Launcher and CoD4x updates.
@@ -529,7 +570,9 @@ TEST(RulesTest, LoopbackHosts) {
 
 // Hosts a network library would connect to this machine through, and their neighbours that
 // stay allowed. Every download URL refuses an IPv4 address written in any form but plain dotted
-// decimal; a public list also refuses the unspecified addresses and the IPv6 forms of 127/8.
+// decimal and a host hidden behind percent-escapes or non-ASCII letters (libcurl decodes the
+// escapes, and its IDN library maps full-width letters to ASCII); a public list also refuses
+// the unspecified addresses and the IPv6 forms of 127/8.
 TEST(RulesTest, DownloadHostsThatHideThisMachine) {
   const std::string kHost = "invalid download URL host";
   const std::string kLoopback = "public manifest cannot use a loopback download";
@@ -550,6 +593,17 @@ TEST(RulesTest, DownloadHostsThatHideThisMachine) {
       {"https://127.1.:8443/", kHost, kHost},
       {"http://127.1/", kHost, kHost},
       {"https://files.0x1/", kHost, kHost},
+      {"https://127.0.0.%31/m", kHost, kHost},
+      {"https://%31%32%37.0.0.1/m", kHost, kHost},
+      {"https://%6c%6f%63%61%6c%68%6f%73%74/m", kHost, kHost},
+      {"https://%4C%4F%43%41%4C%48%4F%53%54:8443/m", kHost, kHost},
+      {"https://%EF%BD%8C%EF%BD%8F%EF%BD%83%EF%BD%81%EF%BD%8C%EF%BD%88%EF%BD%8F%EF%BD%93%EF%BD%94/"
+       "m",
+       kHost, kHost},
+      {"https://\uff4c\uff4f\uff43\uff41\uff4c\uff48\uff4f\uff53\uff54/m", kHost, kHost},
+      {"https://localhost%2e/m", kHost, kHost},
+      {"https://[::1%25lo]/m", kHost, kHost},
+      {"http://127.0.0.%31:28980/m", kHost, kHost},
       {"https://0.0.0.0/", kLoopback, ""},
       {"https://[::]/", kLoopback, ""},
       {"https://[::127.0.0.1]/", kLoopback, ""},

@@ -429,13 +429,16 @@ TEST(LocalFileListPath, NamesOnlyAnExistingLocalFile) {
   }
   const std::string file = (dir.path() / "manifest.json").string();
 
-  EXPECT_EQ(local_file_list_path(file), fs::path(file));
-  EXPECT_EQ(local_file_list_path("file://" + file), fs::path(file));
-  EXPECT_EQ(local_file_list_path((dir.path() / "link.json").string()), dir.path() / "link.json");
-  EXPECT_EQ(local_file_list_path((dir.path() / "folder").string()), std::nullopt);
-  EXPECT_EQ(local_file_list_path((dir.path() / "missing.json").string()), std::nullopt);
-  EXPECT_EQ(local_file_list_path("http://127.0.0.1:28980/manifest.json"), std::nullopt);
-  EXPECT_EQ(local_file_list_path(""), std::nullopt);
+  const auto path_of = [](const std::string& url) {
+    return local_file_list_path(list_source(url));
+  };
+  EXPECT_EQ(path_of(file), fs::path(file));
+  EXPECT_EQ(path_of("file://" + file), fs::path(file));
+  EXPECT_EQ(path_of((dir.path() / "link.json").string()), dir.path() / "link.json");
+  EXPECT_EQ(path_of((dir.path() / "folder").string()), std::nullopt);
+  EXPECT_EQ(path_of((dir.path() / "missing.json").string()), std::nullopt);
+  EXPECT_EQ(path_of("http://127.0.0.1:28980/manifest.json"), std::nullopt);
+  EXPECT_EQ(path_of(""), std::nullopt);
 }
 
 }  // namespace

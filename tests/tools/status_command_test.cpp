@@ -14,7 +14,11 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "core/manifest/fetch.hpp"
+#include "core/manifest/list_signature.hpp"
+#include "core/manifest/manifest.hpp"
 #include "core/status/colour_codes.hpp"
+#include "tests/support/http_server.hpp"
 #include "tests/support/openarena_server.hpp"
 #include "tests/support/temp_profile.hpp"
 #include "tests/support/udp_status_peer.hpp"
@@ -73,6 +77,70 @@ TEST_F(StatusCommand, ASilentServerIsNotResponding) {
   const CliResult asked = run({"status", peer.address()});
   EXPECT_EQ(asked.exit_code, 1);
   EXPECT_EQ(asked.out, "Server not responding (" + peer.address() + ")\n");
+}
+
+// A player whose launcher carries the host's key (launcher.json beside a copy of the program)
+// asks status: the saved list gives the server's address, and a signed list older than the one
+// already accepted is refused, as the check refuses it.
+TEST_F(StatusCommand, RefusesASignedListOlderThanTheOneAlreadySeen) {
+  UdpStatusPeer peer(answering_status());
+  const ListSigningKey key = *generate_list_key();
+  HttpServer host;
+  const std::string url = host.url("/manifest.json");
+  const auto signed_bytes = [&key](const Manifest& manifest) {
+    const std::string bytes = manifest.to_json_indented();
+    return SignedBytes{bytes, *sign_list(key.private_pem, bytes) + "\n"};
+  };
+
+  Manifest older;
+  older.format = 1;
+  older.name = "Signed";
+  older.fs_game = "mods/zenthor";
+  older.server = peer.address();
+  older.mirrors = {host.url("/files")};
+  older.built_at = "2026-12-01T10:00:00Z";
+  const SignedBytes published = signed_bytes(older);
+  host.serve("/manifest.json", published.bytes);
+  host.serve("/manifest.json.sig", published.signature);
+
+  const fs::path player_bin = profile_.root() / "player-bin";
+  fs::create_directories(player_bin);
+  fs::copy_file(ZENTHOR_CLI_PATH, player_bin / "zenthor");
+  write_file(player_bin / "launcher.json",
+             nlohmann::json({{"manifest_public_key", key.public_key}}).dump());
+  write_file(profile_.data_dir() / "settings.json", nlohmann::json({{"manifest_url", url}}).dump());
+  const auto status = [&] {
+    CliProcess process(
+        {"status", "--json"}, outputs(),
+        {"/bin/sh", "-c", "shift; exec \"$0\" \"$@\"", (player_bin / "zenthor").string()});
+    return process.wait();
+  };
+
+  // Nothing saved: the list from its address names the server.
+  CliResult asked = status();
+  ASSERT_EQ(asked.exit_code, 0) << asked.err;
+  EXPECT_EQ(nlohmann::json::parse(asked.out)["address"], peer.address());
+
+  // A newer list, saved by a launcher from before a rule its mirror breaks: it no longer stands
+  // in, yet it still says how new the host's lists are.
+  Manifest newer = older;
+  newer.built_at = "2026-12-02T10:00:00Z";
+  newer.mirrors = {"https://127.0.0.%31/files"};
+  save_signed_manifest_cache(signed_bytes(newer));
+  save_manifest_cache(url, newer);
+  asked = status();
+  EXPECT_EQ(asked.exit_code, 1);
+  EXPECT_EQ(asked.err, "find the server's address: file list is older than the one already seen\n");
+
+  // A saved list that passes is preferred: the host is not asked.
+  newer.mirrors = older.mirrors;
+  save_signed_manifest_cache(signed_bytes(newer));
+  save_manifest_cache(url, newer);
+  const int requests = host.request_count("/manifest.json");
+  asked = status();
+  ASSERT_EQ(asked.exit_code, 0) << asked.err;
+  EXPECT_EQ(nlohmann::json::parse(asked.out)["address"], peer.address());
+  EXPECT_EQ(host.request_count("/manifest.json"), requests);
 }
 
 // What quakestat reads from a Quake 3 server, players included.

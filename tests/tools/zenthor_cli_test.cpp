@@ -228,6 +228,42 @@ TEST_F(ZenthorCli, FailuresEndWithStatusOneAndTheWholeMessage) {
   EXPECT_FALSE(fs::exists(game() / "mods" / "zenthor" / "z_mod.iwd"));
 }
 
+// Hosts that libcurl would decode to this machine (the last is a full-width "localhost", which
+// an IDN library maps to the ASCII name): refused as a public list's own address before anything
+// is requested, as a mirror in a list, and by build-manifest.
+TEST_F(ZenthorCli, HostsHiddenBehindEscapesAreRefused) {
+  std::string base;
+  auto server_process = serve(base);
+  ASSERT_EQ(build_manifest(base).exit_code, 0);
+  const std::string port = base.substr(base.rfind(':') + 1);
+  const fs::path list = server() / "manifest.json";
+  const std::string built = read_file_text(list);
+  for (const std::string host :
+       {"127.0.0.%31", "%6c%6f%63%61%6c%68%6f%73%74",
+        "%EF%BD%8C%EF%BD%8F%EF%BD%83%EF%BD%81%EF%BD%8C%EF%BD%88%EF%BD%8F%EF%BD%93%EF%BD%94"}) {
+    SCOPED_TRACE(host);
+    const std::string address = "https://" + host + ":" + port + "/manifest.json";
+    const CliResult own = run(with({"check"}, game_args(address)));
+    EXPECT_EQ(own.exit_code, 1);
+    EXPECT_EQ(own.err,
+              "Could not load the file list from " + address + ": invalid download URL host\n");
+
+    std::string with_mirror = built;
+    with_mirror.replace(with_mirror.find(base), base.size(), "https://" + host + "/zenthor");
+    write_file(list, with_mirror);
+    const CliResult mirror = run(with({"check"}, game_args(base + "/manifest.json")));
+    EXPECT_EQ(mirror.exit_code, 1);
+    EXPECT_EQ(mirror.err, "Could not load the file list from " + base +
+                              "/manifest.json: invalid download URL host\n");
+
+    const CliResult rebuilt = build_manifest("https://" + host + "/zenthor");
+    EXPECT_EQ(rebuilt.exit_code, 1);
+    EXPECT_NE(rebuilt.err.find("invalid download URL host"), std::string::npos) << rebuilt.err;
+    EXPECT_EQ(read_file_text(list), with_mirror) << "nothing written";
+    write_file(list, built);
+  }
+}
+
 TEST_F(ZenthorCli, BuildManifestRefusesBadFilesAndWritesNothing) {
   const fs::path list = server() / "manifest.json";
   write_file(list, "previous list");

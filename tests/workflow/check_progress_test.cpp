@@ -60,7 +60,8 @@ class CheckProgressReports : public ::testing::Test {
   Heard run(HashCache cache) {
     write_file(list(), manifest_.to_json_indented());
     auto [sender, receiver] = make_channel<CheckMessage>();
-    start_check_job(CheckJob{list().string(), game(), std::move(cache)}, std::move(sender));
+    start_check_job(CheckJob{list_source(list().string()), game(), std::move(cache)},
+                    std::move(sender));
     Heard heard;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!heard.result && std::chrono::steady_clock::now() < deadline) {

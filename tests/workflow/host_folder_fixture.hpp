@@ -38,9 +38,8 @@ class HostFolderFixture : public ::testing::Test {
 
   // A check of list() into game(), with `key` as the configured list key, or none.
   CheckMessage check(std::optional<std::string> key) {
-    CheckJob job{list().string(), game(), HashCache::load(AppPaths::hash_cache_file())};
-    job.manifest_public_key = std::move(key);
-    return run_check(std::move(job));
+    return run_check(CheckJob{list_source(list().string(), std::move(key)), game(),
+                              HashCache::load(AppPaths::hash_cache_file())});
   }
   CheckMessage check() { return check(std::nullopt); }
 

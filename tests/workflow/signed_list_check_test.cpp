@@ -12,6 +12,7 @@
 #include "core/manifest/manifest.hpp"
 #include "core/sync/file_hash.hpp"
 #include "core/workflow/check.hpp"
+#include "core/workflow/file_list_loading.hpp"
 #include "tests/support/temp_profile.hpp"
 #include "tests/workflow/host_folder_fixture.hpp"
 
@@ -52,7 +53,8 @@ TEST_F(SignedListCheck, ASignedListIsUsedAndItsExactBytesAreSavedWithTheSignatur
             read_file_text(list()));
   EXPECT_EQ(read_file_text(AppPaths::data_dir() / "manifest-cache-signed.json.sig"),
             read_file_text(sig()));
-  EXPECT_EQ(load_manifest_cache(list().string()), manifest_) << "manifest-cache.json as before";
+  EXPECT_EQ(load_manifest_cache(list_source(list().string())), manifest_)
+      << "manifest-cache.json as before";
 }
 
 struct Refusal {
@@ -145,6 +147,40 @@ INSTANTIATE_TEST_SUITE_P(
                               },
                               "file list is older than the one already seen", true}),
     [](const auto& info) { return std::string(info.param.what); });
+
+// A newer signed list saved before a rule its mirror breaks (a launcher of that time accepted
+// it) no longer stands in, but an older list is still refused beside it, by the check and by
+// status's preference for the saved copy alike.
+TEST_F(SignedListCheck, ASavedListTodaysRulesRefuseStillCountsAsSeen) {
+  Manifest newer = manifest_;
+  newer.built_at = "2026-12-02T00:00:00Z";
+  newer.mirrors = {"https://127.0.0.%31/zenthor"};
+  const std::string bytes = newer.to_json_indented();
+  save_signed_manifest_cache(SignedBytes{bytes, *sign_list(key_.private_pem, bytes)});
+  save_manifest_cache(list().string(), newer);
+  publish(manifest_, key_.private_pem);
+
+  const CheckMessage message = check();
+  ASSERT_TRUE(std::holds_alternative<CheckFailure>(message));
+  EXPECT_EQ(std::get<CheckFailure>(message).message,
+            "Could not load the file list from " + list().string() +
+                ": file list is older than the one already seen");
+
+  const ListSource source = list_source(list().string(), key_.public_key);
+  for (const ListPreference preference : {ListPreference::Fresh, ListPreference::Saved}) {
+    const Result<LoadedList> loaded = load_file_list(source, launcher_http_profile(), preference);
+    ASSERT_FALSE(loaded);
+    EXPECT_EQ(loaded.error().to_string(), "file list is older than the one already seen");
+  }
+
+  // Without the newer list the same one is taken, fresh from its address.
+  fs::remove(AppPaths::manifest_cache_file());
+  const Result<LoadedList> taken =
+      load_file_list(source, launcher_http_profile(), ListPreference::Saved);
+  ASSERT_TRUE(taken) << taken.error().to_string();
+  EXPECT_TRUE(taken->fresh);
+  EXPECT_EQ(taken->manifest, manifest_);
+}
 
 TEST_F(SignedListCheck, ANewerSignedListReplacesTheSavedOne) {
   publish(manifest_, key_.private_pem);

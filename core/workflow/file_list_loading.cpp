@@ -1,0 +1,73 @@
+#include "core/workflow/file_list_loading.hpp"
+
+#include <utility>
+
+#include "core/manifest/fetch.hpp"
+#include "core/sync/server_refresh.hpp"
+
+namespace zenthor {
+
+namespace {
+
+// A signed list older than the last one accepted from the source is a replay of an old list (one
+// that may name files since found bad); a built_at that cannot be read counts as older.
+Status refuse_rollback(const ListSource& source, const Manifest& fetched) {
+  const std::optional<std::string> seen = seen_signed_built_at(source);
+  if (!seen) return {};
+  const auto seen_built = parse_built_at(*seen);
+  const auto built = parse_built_at(fetched.built_at);
+  if (seen_built && (!built || *built < *seen_built)) {
+    return fail("file list is older than the one already seen");
+  }
+  return {};
+}
+
+// The list from its address, checked against the key when there is one.
+Result<LoadedList> fetch_fresh(const ListSource& source, const HttpClientProfile& http) {
+  if (!source.public_key) {
+    Result<Manifest> fetched = fetch_manifest(source, http);
+    if (!fetched) return fail(std::move(fetched.error()));
+    return LoadedList{.manifest = std::move(*fetched), .fresh = true};
+  }
+  Result<SignedList> fetched = fetch_signed_manifest(source, http);
+  if (!fetched) return fail(std::move(fetched.error()));
+  if (Status newer = refuse_rollback(source, fetched->manifest); !newer) {
+    return fail(std::move(newer.error()));
+  }
+  return LoadedList{.manifest = std::move(fetched->manifest),
+                    .fresh = true,
+                    .signed_bytes = std::move(fetched->signed_bytes)};
+}
+
+// The copy saved for exactly the source's URL; with a key, only one whose saved bytes verify.
+std::optional<Manifest> saved_copy(const ListSource& source) {
+  if (!source.public_key) return load_manifest_cache(source);
+  std::optional<SignedList> saved = load_signed_manifest_cache(source);
+  if (!saved) return std::nullopt;
+  return std::move(saved->manifest);
+}
+
+}  // namespace
+
+Result<LoadedList> load_file_list(const ListSource& source, const HttpClientProfile& http,
+                                  ListPreference preference) {
+  if (preference == ListPreference::Saved) {
+    if (std::optional<Manifest> saved = saved_copy(source)) {
+      return LoadedList{.manifest = std::move(*saved)};
+    }
+  }
+  Result<LoadedList> fresh = fetch_fresh(source, http);
+  if (fresh || preference == ListPreference::Saved) return fresh;
+  std::optional<Manifest> saved = saved_copy(source);
+  if (!saved) return fresh;
+  return LoadedList{.manifest = std::move(*saved), .fresh_failure = std::move(fresh.error())};
+}
+
+void save_for_offline_use(const ListSource& source, const LoadedList& list) {
+  if (!list.fresh) return;
+  // The signed bytes first: manifest-cache.json names the URL they belong to.
+  if (list.signed_bytes) save_signed_manifest_cache(*list.signed_bytes);
+  save_manifest_cache(source.url, list.manifest);
+}
+
+}  // namespace zenthor
