@@ -9,8 +9,9 @@
 #             `curl -Z --parallel-max 6`, and against the same followed by `sync` (our files are
 #             flushed to the disk before they are renamed into place; curl's are not).
 #
-# Each round runs every tool once, side by side; the figures are medians over the rounds. Our
-# run verifies size and SHA-256 of every file and flushes it before renaming it into place.
+# Each round runs every tool once, side by side (ours and BEFORE in turns first); the figures are
+# medians over the rounds. Our run verifies size and SHA-256 of every file and flushes it before
+# renaming it into place.
 # /usr/bin/time -v gives wall time and peak memory. Everything the script creates is removed.
 #
 #   bench/split_download_bench.sh [build folder with download_fetch_bench] [rounds] [scale]
@@ -116,6 +117,17 @@ run_ours() {  # <name> <binary> <list>
   record "$1" "$wall" "$rss"
 }
 
+# Ours, and the earlier build when there is one; which goes first alternates by round, so that
+# neither always runs on the machine as the other left it.
+run_builds() {  # <round> <list>
+  if [[ -z $before ]]; then run_ours zenthor "$fetch" "$2"; return; fi
+  if (( $1 % 2 )); then
+    run_ours zenthor "$fetch" "$2"; run_ours before "$before" "$2"
+  else
+    run_ours before "$before" "$2"; run_ours zenthor "$fetch" "$2"
+  fi
+}
+
 # -- capped --------------------------------------------------------------------------------
 if [[ $part != uncapped ]]; then
 root=$work/capped
@@ -136,8 +148,7 @@ printf "== capped: %d files, %d bytes, one connection %.1f MB/s, floor %.2f s\n"
   "$(wc -l < "$list")" "$total" "$(echo "$one / 1000000" | bc -l)" "$floor"
 for round in $(seq 1 "$rounds"); do
   echo "round $round"
-  run_ours zenthor "$fetch" "$list"
-  [[ -n $before ]] && run_ours before "$before" "$list"
+  run_builds "$round" "$list"
   rm -rf "$work/out"
   read -r wall rss < <(measure "$work/aria2.time" aria2c -j 1 -x 6 -s 6 -k 1M -i "$work/aria2-input.txt" \
     --allow-overwrite=true --auto-file-renaming=false --file-allocation=none \
@@ -147,6 +158,7 @@ for round in $(seq 1 "$rounds"); do
 done
 capped_ours=$(median_of zenthor 2); capped_aria=$(median_of aria2 2); capped_rss=$(median_of zenthor 3)
 capped_before=$([[ -n $before ]] && median_of before 2 || echo 0)
+capped_before_rss=$([[ -n $before ]] && median_of before 3 || echo 0)
 rm -rf "$root" "$work/out"
 fi
 
@@ -161,8 +173,7 @@ total=$(awk '{s += $2} END {print s}' "$list")
 printf "== uncapped: %d files, %d bytes\n" "$(wc -l < "$list")" "$total"
 for round in $(seq 1 "$rounds"); do
   echo "round $round"
-  run_ours zenthor "$fetch" "$list"
-  [[ -n $before ]] && run_ours before "$before" "$list"
+  run_builds "$round" "$list"
   rm -rf "$work/out"; mkdir -p "$work/out"
   read -r wall rss < <(cd "$work/out" && measure "$work/curl.time" curl -sS -Z --parallel-max 6 \
     --create-dirs $(awk -v m="$mirror" '{print "-o " $1 " " m "/" $1}' "$list"))
@@ -177,6 +188,7 @@ done
 free_ours=$(median_of zenthor 2); free_curl=$(median_of curl 2); free_rss=$(median_of zenthor 3)
 free_synced=$(median_of curl+sync 2)
 free_before=$([[ -n $before ]] && median_of before 2 || echo 0)
+free_before_rss=$([[ -n $before ]] && median_of before 3 || echo 0)
 fi
 
 echo "== medians (scale 1/$scale)"
@@ -185,6 +197,7 @@ printf "capped:   zenthor %.2f s, aria2 %.2f s, floor %.2f s: %.3f x aria2 (goal
   "$capped_ours" "$capped_aria" "$floor" "$(echo "$capped_ours / $capped_aria" | bc -l)" "$(echo "$capped_ours / $floor" | bc -l)"
 [[ -n $before ]] && printf "          before %.2f s: %.3f x aria2\n" "$capped_before" "$(echo "$capped_before / $capped_aria" | bc -l)"
 printf "peak memory: capped %.1f MiB (goal <= 64)\n" "$(echo "$capped_rss / 1024" | bc -l)"
+[[ -n $before ]] && printf "             before %.1f MiB\n" "$(echo "$capped_before_rss / 1024" | bc -l)"
 fi
 [[ $part == capped ]] && exit 0
 printf "uncapped: zenthor %.2f s, curl %.2f s: %.3f x curl (goal <= 1.2)\n" \
@@ -193,3 +206,6 @@ printf "          curl then sync %.2f s: %.3f x curl+sync\n" \
   "$free_synced" "$(echo "$free_ours / $free_synced" | bc -l)"
 [[ -n $before ]] && printf "          before %.2f s: %.3f x curl\n" "$free_before" "$(echo "$free_before / $free_curl" | bc -l)"
 printf "peak memory: uncapped %.1f MiB (goal <= 64)\n" "$(echo "$free_rss / 1024" | bc -l)"
+if [[ -n $before ]]; then
+  printf "             before %.1f MiB\n" "$(echo "$free_before_rss / 1024" | bc -l)"
+fi

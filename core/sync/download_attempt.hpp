@@ -1,27 +1,31 @@
 #pragma once
 
-// One try of one mirror for one file. An attempt either reaches the end of the mirror's data
-// (the sink then holds the partial file, flushed to disk, ready to be verified) or fails; its bytes
-// stay in the partial file either way.
+// The transfer of one attempt: the bytes of one mirror into the file's partial file. It ends
+// at the end of the mirror's data, the partial file flushed to the disk and ready to be
+// verified, or with the outcome that ends the attempt; its bytes stay in the partial file
+// either way.
 
 #include <filesystem>
 #include <string_view>
 
-#include "core/foundation/error.hpp"
 #include "core/manifest/http_client.hpp"
-#include "core/manifest/manifest.hpp"
-#include "core/sync/download_one.hpp"
-#include "core/sync/download_sink.hpp"
+#include "core/sync/attempt_outcome.hpp"
 
 namespace zenthor {
 
-// `base` is a web base URL without trailing "/". Resumes with a range request when the partial
-// file is shorter than the listed size.
-Status web_attempt(const DownloadContext& context, HttpClient& client, const FileEntry& job,
-                   std::string_view base, DownloadSink& sink);
+class FileDownload;
+
+// A transfer that reached the end of its data. `pieced`: the bytes came from more than one
+// answer (a resumed partial file, or a split one), so an earlier answer may have been wrong.
+struct Delivered {
+  bool pieced = false;
+};
+
+// `base` is a web base URL without trailing "/". Resumes a contiguous partial file with a range
+// request, or the ranges a record lists; other workers of the run may take over ranges of it.
+AttemptStep<Delivered> web_transfer(FileDownload& file, HttpClient& client, std::string_view base);
 
 // `folder` holds the files in the file list's layout. A local copy always starts from 0.
-Status local_attempt(const DownloadContext& context, const FileEntry& job,
-                     const std::filesystem::path& folder, DownloadSink& sink);
+AttemptStep<Delivered> local_transfer(FileDownload& file, const std::filesystem::path& folder);
 
 }  // namespace zenthor

@@ -12,8 +12,8 @@
 #include "core/foundation/file_io.hpp"
 #include "core/manifest/http_client.hpp"
 #include "core/sync/download_one.hpp"
-#include "core/sync/file_in_flight.hpp"
 #include "core/sync/range_fetch.hpp"
+#include "core/sync/split_board.hpp"
 #include "core/sync/writer_lock.hpp"
 
 namespace zenthor {
@@ -21,6 +21,12 @@ namespace zenthor {
 namespace {
 
 constexpr std::size_t kMaxWorkers = 16;
+
+// A job taken off the queue, and its worker counted as an owner on the board meanwhile.
+struct TakenJob {
+  FileEntry job;
+  SplitBoard::OwnerSeat owner;
+};
 
 // What the threads of one run hold jointly; released when the last of them ends.
 struct RunQueue {
@@ -32,14 +38,15 @@ struct RunQueue {
   std::mutex failed_mutex;
   std::size_t failed = 0;
 
-  std::optional<FileEntry> take() {
+  std::optional<TakenJob> take() {
     std::lock_guard lock(queue_mutex);
     if (queue.empty()) return std::nullopt;
-    FileEntry job = std::move(queue.front());
+    TakenJob taken{.job = std::move(queue.front()),
+                   // Seated while the queue is held, so that no helper sees an empty queue and no
+                   // owner.
+                   .owner = board ? board->seat_owner() : SplitBoard::OwnerSeat()};
     queue.pop_front();
-    // Counted while the queue is held, so that no helper sees an empty queue and no owner.
-    if (board) board->owner_started();
-    return job;
+    return taken;
   }
   void count_done() {
     std::lock_guard lock(done_mutex);
@@ -64,19 +71,15 @@ struct RunQueue {
 void help(const DownloadContext& context, HttpClient& client, SplitBoard& board) {
   constexpr std::chrono::milliseconds kLookAgain{50};
   while (!context.cancel.is_cancelled()) {
-    auto pick = board.pick();
-    if (!pick) {
+    auto work = board.pick();
+    if (!work) {
       if (!board.wait_for_work(kLookAgain)) return;
       continue;
     }
-    FileInFlight& file = *pick->file;
-    std::optional<std::size_t> index = pick->index;
-    auto fetched =
-        fetch_range(client, file, index, pick->first, context.cancel, file.helpers_stop(), {});
+    SharedRanges& file = work->seat.file();
+    auto fetched = fetch_range(client, work->range, context.cancel, file.helpers_stop(), {});
     // A mirror that refuses ranges or fails a helper is left to the owner for this file.
-    if (!fetched || *fetched == RangeFetched::Refused) file.refuse_ranges();
-    if (index) file.release(*index);
-    file.leave_helper();
+    if (!fetched || *fetched == RangeFetched::Refused) file.lock()->refuse_cuts();
   }
 }
 
@@ -84,25 +87,20 @@ void run_worker(DownloadContext context, std::shared_ptr<RunQueue> run) {
   try {
     HttpClient client(context.http);
     while (!context.cancel.is_cancelled()) {
-      std::optional<FileEntry> job = run->take();
-      if (!job) {
+      std::optional<TakenJob> taken = run->take();
+      if (!taken) {
         if (run->board) help(context, client, *run->board);
         return;
       }
-      struct OwnerEnds {
-        SplitBoard* board;
-        ~OwnerEnds() {
-          if (board) board->owner_ended();
-        }
-      } owner_ends{run->board.get()};
-      auto digest = download_one(context, client, *job);
+      const FileEntry& job = taken->job;
+      auto digest = download_one(context, client, job);
       if (digest) {
         run->count_done();
-        context.events.send(DownloadEvent{DownloadEvent::FileDone{job->path, std::move(*digest)}});
+        context.events.send(DownloadEvent{DownloadEvent::FileDone{job.path, std::move(*digest)}});
       } else {
         run->count_failed();
         context.events.send(
-            DownloadEvent{DownloadEvent::FileFailed{job->path, digest.error().to_string()}});
+            DownloadEvent{DownloadEvent::FileFailed{job.path, digest.error().to_string()}});
       }
     }
   } catch (...) {
@@ -112,9 +110,9 @@ void run_worker(DownloadContext context, std::shared_ptr<RunQueue> run) {
 
 // Reports every queued job as failed when no worker could be started.
 void fail_all(RunQueue& run, const Sender<DownloadEvent>& events, const std::string& message) {
-  while (auto job = run.take()) {
+  while (auto taken = run.take()) {
     run.count_failed();
-    events.send(DownloadEvent{DownloadEvent::FileFailed{job->path, message}});
+    events.send(DownloadEvent{DownloadEvent::FileFailed{taken->job.path, message}});
   }
 }
 

@@ -1,9 +1,8 @@
-#include <algorithm>
-#include <cctype>
 #include <string>
 
 #include "core/foundation/file_io.hpp"
 #include "core/manifest/rules.hpp"
+#include "core/manifest/text_classes.hpp"
 #include "core/platform/path_text.hpp"
 #include "core/sync/download_run.hpp"
 
@@ -39,16 +38,13 @@ Result<std::filesystem::path> download_single(std::string_view url, std::string_
   if (!parts) return fail(std::move(parts.error()));
   auto [base, name] = std::move(*parts);
 
-  std::string digest(sha256);
-  std::transform(digest.begin(), digest.end(), digest.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-
-  DownloadRequest request{.jobs = {FileEntry{.path = name, .size = size, .sha256 = digest}},
-                          .mirrors = {base},
-                          .dest_dir = folder,
-                          .workers = 1,
-                          .executable = true,
-                          .http = http};
+  DownloadRequest request{
+      .jobs = {FileEntry{.path = name, .size = size, .sha256 = text::ascii_lower(sha256)}},
+      .mirrors = {base},
+      .dest_dir = folder,
+      .workers = 1,
+      .executable = true,
+      .http = http};
   start_download_run(std::move(request), std::move(events), std::move(cancel));
   return folder / platform::path_from_utf8(name);
 }

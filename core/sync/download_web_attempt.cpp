@@ -1,26 +1,83 @@
+#include <chrono>
 #include <optional>
 #include <string>
 
 #include "core/manifest/rules.hpp"
 #include "core/sync/download_attempt.hpp"
+#include "core/sync/download_messages.hpp"
 #include "core/sync/download_sink.hpp"
+#include "core/sync/file_download.hpp"
+#include "core/sync/range_fetch.hpp"
 
 namespace zenthor {
 
-Status web_attempt(const DownloadContext& context, HttpClient& client, const FileEntry& job,
-                   std::string_view base, DownloadSink& sink) {
-  if (auto allowed = check_download_url(base, /*is_public=*/false, /*allow_query=*/false);
-      !allowed) {
-    return allowed;
+namespace {
+
+constexpr std::chrono::milliseconds kProgressWait{150};
+
+// After the owner's own transfer: fetches the ranges no fetcher holds (given back, or left by a
+// killed run), cuts running ones while they are worth it, and waits for the helpers, sending
+// the file's progress meanwhile.
+AttemptStep<> complete_ranges(FileDownload& file, HttpClient& client, DownloadSink& sink) {
+  SharedRanges& shared = *file.shared();
+  const CancelFlag& cancel = file.context().cancel;
+  for (;;) {
+    {
+      auto ranges = shared.lock();
+      if (ranges->past_end()) return next_mirror(larger_than_listed(shared.path()));
+      if (ranges->complete()) break;
+    }
+    if (cancel.is_cancelled()) return next_mirror(Error("cancelled"));
+    if (auto index = shared.lock()->take_or_cut()) {
+      HeldRange range(shared, *index);
+      auto fetched = fetch_range(client, range, cancel, cancel, [&] { sink.progress_tick(); });
+      if (!fetched) return next_mirror(std::move(fetched.error()));
+      if (*fetched == RangeFetched::Refused) {
+        shared.lock()->refuse_cuts();
+        return start_over(Error("GET " + shared.url() + " returned HTTP 200 to a range request"),
+                          AttemptOutcome::StartOver::Reason::RangesRefused);
+      }
+      continue;
+    }
+    shared.wait_for_change(kProgressWait);
+    sink.progress_tick();
   }
-  const std::string url = std::string(base) + "/" + job.path;
-  auto resume_from = sink.resume_point();
-  if (!resume_from) return fail(std::move(resume_from.error()));
-  std::uint64_t resume = *resume_from;
+  return sink.finish();
+}
+
+// The ranges an earlier split download left, each resumed where the record says.
+AttemptStep<Delivered> recorded_transfer(FileDownload& file, HttpClient& client,
+                                         const std::string& url, FileRanges ranges) {
+  const FileEntry& job = file.job();
+  const std::uint64_t written = ranges.bytes_done();
+  file.context().events.send(DownloadEvent{DownloadEvent::Started{job.path, job.size, written}});
+  if (auto opened = file.partial().open(platform::FileOpen::Update); !opened) {
+    return std::unexpected(std::move(opened.error()));
+  }
+  SharedRanges& shared = file.share(std::move(ranges), url);
+  DownloadSink sink(file, written, std::nullopt);
+  if (auto done = complete_ranges(file, client, sink); !done) {
+    return std::unexpected(std::move(done.error()));
+  }
+  return Delivered{.pieced = written > 0 || shared.lock()->split()};
+}
+
+// A contiguous partial file continued with "bytes={its length}-", or the whole file: the
+// owner's own request, its range open to helpers that cut it.
+AttemptStep<Delivered> contiguous_transfer(FileDownload& file, HttpClient& client,
+                                           const std::string& url) {
+  const DownloadContext& context = file.context();
+  const FileEntry& job = file.job();
+  auto resume_point = file.partial().resume_point(job.size);
+  if (!resume_point) return std::unexpected(std::move(resume_point.error()));
+  std::uint64_t resume = *resume_point;
 
   // Why we stopped the transfer ourselves; the client only reports that it was stopped.
-  std::optional<Error> stopped;
+  std::optional<AttemptOutcome> stopped;
+  std::optional<HeldRange> own;
+  std::optional<DownloadSink> sink;
   bool answered = false;
+  bool handed_over = false;  // a helper fetches the rest of the owner's range
 
   HttpRequest request;
   request.url = url;
@@ -28,45 +85,77 @@ Status web_attempt(const DownloadContext& context, HttpClient& client, const Fil
   request.cancel = &context.cancel;
   request.on_status = [&](long status) {
     answered = true;
-    platform::FileOpen mode;
+    platform::FileOpen mode = platform::FileOpen::Update;
     if (status == 200) {
       resume = 0;
       mode = platform::FileOpen::Truncate;
-    } else if (status == 206 && resume > 0) {
-      mode = platform::FileOpen::Append;
-    } else {
-      stopped = Error("GET " + url + " returned HTTP " + std::to_string(status));
+    } else if (status != 206 || resume == 0) {
+      stopped = AttemptOutcome{AttemptOutcome::NextMirror{
+          Error("GET " + url + " returned HTTP " + std::to_string(status))}};
       return false;
     }
     context.events.send(DownloadEvent{DownloadEvent::Started{job.path, job.size, resume}});
-    if (auto opened = sink.open(mode, resume); !opened) {
+    if (auto opened = file.partial().open(mode); !opened) {
       stopped = std::move(opened.error());
       return false;
     }
+    FileRanges ranges = FileRanges::contiguous(job.size, resume);
+    const std::size_t rest = ranges.last();
+    own.emplace(file.share(std::move(ranges), url), rest);
+    sink.emplace(file, resume, rest);
     return true;
   };
   request.on_body = [&](std::string_view block) {
-    if (auto written = sink.accept(block); !written) {
-      stopped = std::move(written.error());
+    auto more = sink->accept(block);
+    if (!more) {
+      stopped = std::move(more.error());
       return false;
     }
-    return true;
+    handed_over = !*more;
+    return *more;
   };
 
   auto outcome = client.get(request);
-  // A helper fetches the rest of the range: this transfer is over, the file is not yet.
-  if (sink.range_taken()) return {};
-  if (stopped) return fail(std::move(*stopped));
-  if (!outcome) {
-    if (context.cancel.is_cancelled()) return fail("cancelled");
-    if (!answered) return fail(std::move(outcome.error()).context("GET " + url));
-    return fail(std::move(outcome.error()).context("read from mirror"));
+  // The transfer is over: what is left of its range (given back by a helper's cut) is free.
+  own.reset();
+  if (stopped) return std::unexpected(std::move(*stopped));
+  if (!handed_over) {
+    if (!outcome) {
+      if (context.cancel.is_cancelled()) return next_mirror(Error("cancelled"));
+      if (!answered) return next_mirror(std::move(outcome.error()).context("GET " + url));
+      return next_mirror(std::move(outcome.error()).context("read from mirror"));
+    }
+    if (!sink) {
+      // The client finished without handing over a status we accepted.
+      return next_mirror(Error("GET " + url + " returned HTTP " + std::to_string(*outcome)));
+    }
   }
-  if (!sink.is_open()) {
-    // The client finished without handing over a status we accepted.
-    return fail("GET " + url + " returned HTTP " + std::to_string(*outcome));
+  SharedRanges& shared = *file.shared();
+  // A transfer that ran to its end alone has finished the file, or left it short (the size check
+  // says so, as always).
+  if (handed_over || shared.lock()->split()) {
+    if (auto done = complete_ranges(file, client, *sink); !done) {
+      return std::unexpected(std::move(done.error()));
+    }
+  } else if (auto finished = sink->finish(); !finished) {
+    return std::unexpected(std::move(finished.error()));
   }
-  return sink.finish();
+  return Delivered{.pieced = resume > 0 || shared.lock()->split()};
+}
+
+}  // namespace
+
+AttemptStep<Delivered> web_transfer(FileDownload& file, HttpClient& client, std::string_view base) {
+  // What an earlier split download left is looked at first: a record that does not fit goes,
+  // whatever this mirror turns out to be.
+  std::optional<FileRanges> recorded = file.partial().recorded(file.job().path, file.job().size);
+  if (auto allowed = check_download_url(base, /*is_public=*/false, /*allow_query=*/false);
+      !allowed) {
+    return next_mirror(std::move(allowed.error()));
+  }
+  const std::string url = std::string(base) + "/" + file.job().path;
+  if (recorded) return recorded_transfer(file, client, url, std::move(*recorded));
+  return contiguous_transfer(file, client, url);
 }
 
 }  // namespace zenthor

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "core/sync/download_messages.hpp"
 #include "core/sync/range_piece.hpp"
 
 namespace zenthor {
@@ -28,20 +29,17 @@ struct Piece {
 // The pieces of one range, asked for one after another on the client's connection.
 class RangeFetcher {
  public:
-  RangeFetcher(HttpClient& client, FileInFlight& file, std::optional<std::size_t>& index,
-               std::uint64_t first, const CancelFlag& cancel, const CancelFlag& stop,
-               const std::function<void()>& on_block, platform::FolderHandle folder,
-               platform::FileHandle partial)
+  RangeFetcher(HttpClient& client, HeldRange& range, const CancelFlag& cancel,
+               const CancelFlag& stop, const std::function<void()>& on_block,
+               platform::FolderHandle folder, platform::FileHandle partial)
       : client_(client),
-        file_(file),
-        index_(index),
-        first_(index ? file.place(*index, 0).offset : first),
+        file_(range.file()),
+        range_(range),
         cancel_(cancel),
         stop_(stop),
         on_block_(on_block),
         folder_(std::move(folder)),
-        partial_(std::move(partial)),
-        url_(file.url() + "/" + file.job().path) {}
+        partial_(std::move(partial)) {}
 
   Result<RangeFetched> run() {
     for (bool first_piece = true;; first_piece = false) {
@@ -59,13 +57,14 @@ class RangeFetcher {
   // The next piece of the range, or none once it is complete (it may have been cut shorter).
   std::optional<Piece> next_piece() const {
     const std::uint64_t size = sizes_.next();
-    const std::uint64_t file_size = file_.job().size;
-    if (!index_) {
+    const std::uint64_t file_size = file_.size();
+    if (!range_.index()) {
       // Not cut yet: the range runs at least to the next cut, which is far enough.
-      if (first_ + size < file_size) return Piece{first_, size};
-      return Piece{first_, std::nullopt};
+      const std::uint64_t first = range_.first();
+      if (first + size < file_size) return Piece{first, size};
+      return Piece{first, std::nullopt};
     }
-    FileInFlight::Slot slot = file_.place(*index_, static_cast<std::size_t>(size));
+    FileRanges::Slot slot = file_.lock()->place(*range_.index(), static_cast<std::size_t>(size));
     if (slot.length == 0) return std::nullopt;
     if (slot.offset + slot.length < file_size) return Piece{slot.offset, slot.length};
     return Piece{slot.offset, std::nullopt};
@@ -81,7 +80,7 @@ class RangeFetcher {
     Clock::time_point answered = asked;
 
     HttpRequest request;
-    request.url = url_;
+    request.url = file_.url();
     request.headers.push_back({"Range", piece.header()});
     request.cancel = &stop_;
     request.on_status = [&](long status) {
@@ -99,10 +98,10 @@ class RangeFetcher {
       if (stop_.is_cancelled()) return RangeFetched::Done;
       return fail(std::move(outcome.error()).context("read from mirror"));
     }
-    if (!index_) return RangeFetched::Done;  // answered with nothing we took
+    if (!range_.index()) return RangeFetched::Done;  // answered with nothing we took
     // The mirror ended its answer: a piece it cut short, or a range left incomplete at the end.
     const bool short_answer = !piece.length || received_ < *piece.length;
-    if (short_answer && file_.place(*index_, 1).length > 0) {
+    if (short_answer && file_.lock()->place(*range_.index(), 1).length > 0) {
       return fail(Error("the mirror ended the answer early").context("read from mirror"));
     }
     sizes_.measured(received_, answered - asked, Clock::now() - answered);
@@ -112,10 +111,13 @@ class RangeFetcher {
   bool accept_status(long status, bool first_piece) {
     if (status == 206) {
       if (!first_piece) return true;
-      if (!index_) index_ = file_.cut_at(first_);
-      if (!index_) {
-        ended_ = true;  // the range finished meanwhile: nothing left worth cutting
-        return false;
+      if (!range_.index()) {
+        auto cut = file_.lock()->cut_at(range_.first());
+        if (!cut) {
+          ended_ = true;  // the range finished meanwhile: nothing left worth cutting
+          return false;
+        }
+        range_.hold(*cut);
       }
       // The record names this range before any byte of it is written.
       if (auto recorded = file_.checkpoint(partial_, folder_); !recorded) {
@@ -128,31 +130,30 @@ class RangeFetcher {
     if (status == 200) {
       refused_ = true;
     } else {
-      stopped_ = Error("GET " + url_ + " returned HTTP " + std::to_string(status));
+      stopped_ = Error("GET " + file_.url() + " returned HTTP " + std::to_string(status));
     }
     return false;
   }
 
   bool accept_block(std::string_view block, const Piece& piece) {
-    FileInFlight::Slot slot = file_.place(*index_, block.size());
+    const std::size_t index = *range_.index();
+    const FileRanges::Slot slot = file_.lock()->place(index, block.size());
     // Known before the range can count as complete.
-    if (slot.past_end_of_file) file_.report_past_end();
+    if (slot.past_end_of_file) file_.mark_past_end();
     if (auto ec = partial_.write_all_at(slot.offset, block.substr(0, slot.length))) {
       stopped_ = Error::system(ec);
       return false;
     }
     received_ += block.size();
-    const bool more = file_.wrote(*index_, slot.length);
+    const bool more = file_.lock()->wrote(index, slot.length);
     if (slot.past_end_of_file) {
-      stopped_ = larger_than_listed(file_.job().path);
+      stopped_ = larger_than_listed(file_.path());
       return false;
     }
     if (on_block_) on_block_();
-    if (file_.checkpoint_due()) {
-      if (auto recorded = file_.checkpoint(partial_, folder_); !recorded) {
-        stopped_ = std::move(recorded.error());
-        return false;
-      }
+    if (auto recorded = file_.checkpoint_if_due(partial_, folder_); !recorded) {
+      stopped_ = std::move(recorded.error());
+      return false;
     }
     if (cancel_.is_cancelled()) {
       stopped_ = Error("cancelled");
@@ -165,15 +166,13 @@ class RangeFetcher {
   }
 
   HttpClient& client_;
-  FileInFlight& file_;
-  std::optional<std::size_t>& index_;
-  const std::uint64_t first_;
+  SharedRanges& file_;
+  HeldRange& range_;
   const CancelFlag& cancel_;
   const CancelFlag& stop_;
   const std::function<void()>& on_block_;
   platform::FolderHandle folder_;
   platform::FileHandle partial_;
-  const std::string url_;
   PieceSize sizes_;
 
   // The request in flight: why we stopped it ourselves (the client only reports that it was
@@ -186,17 +185,15 @@ class RangeFetcher {
 
 }  // namespace
 
-Result<RangeFetched> fetch_range(HttpClient& client, FileInFlight& file,
-                                 std::optional<std::size_t>& index, std::uint64_t first,
-                                 const CancelFlag& cancel, const CancelFlag& stop,
-                                 const std::function<void()>& on_block) {
-  const DestinationFolder& destination = file.destination();
+Result<RangeFetched> fetch_range(HttpClient& client, HeldRange& range, const CancelFlag& cancel,
+                                 const CancelFlag& stop, const std::function<void()>& on_block) {
+  const DestinationFolder& destination = range.file().destination();
   // Opened by name through the folders again, never through a link, like every other write.
   auto folder = destination.open(/*create=*/false);
   if (!folder) return fail(std::move(folder.error()));
   auto partial = folder->open_file(destination.partial_name(), platform::FileOpen::Update);
   if (!partial) return fail(handle_error(partial.error(), destination.partial(), ""));
-  RangeFetcher fetcher(client, file, index, first, cancel, stop, on_block, std::move(*folder),
+  RangeFetcher fetcher(client, range, cancel, stop, on_block, std::move(*folder),
                        std::move(*partial));
   return fetcher.run();
 }

@@ -6,12 +6,11 @@
 
 #include <cstdint>
 #include <functional>
-#include <optional>
 
 #include "core/foundation/cancel_flag.hpp"
 #include "core/foundation/error.hpp"
 #include "core/manifest/http_client.hpp"
-#include "core/sync/file_in_flight.hpp"
+#include "core/sync/shared_ranges.hpp"
 
 namespace zenthor {
 
@@ -20,15 +19,13 @@ enum class RangeFetched {
   Refused,  // the mirror answered a piece with the whole file: nothing of that answer was written
 };
 
-// `index` is the range to fetch, or none: then the running range holding `first` is cut there
-// once the mirror answers with 206, and `index` is set to the new range (nothing is cut or
-// written when it answers otherwise). `on_block` is called after each block written (the owner
-// reports progress from it). Errors as the web attempt words them: "GET {url} returned HTTP
-// {status}", the transport's error below "read from mirror", "{path} is larger than the file list
-// says ...", "cancelled".
-Result<RangeFetched> fetch_range(HttpClient& client, FileInFlight& file,
-                                 std::optional<std::size_t>& index, std::uint64_t first,
-                                 const CancelFlag& cancel, const CancelFlag& stop,
-                                 const std::function<void()>& on_block);
+// Fetches `range`. One that holds no range yet cuts the running range at range.first() once the
+// mirror answers with 206, and holds the new range from there (nothing is cut or written when
+// it answers otherwise). `stop` ends the fetch quietly, `cancel` with "cancelled". `on_block` is
+// called after each block written (the owner reports progress from it). Errors as the web
+// transfer words them: "GET {url} returned HTTP {status}", the transport's error below "read
+// from mirror", "{path} is larger than the file list says ...", "cancelled".
+Result<RangeFetched> fetch_range(HttpClient& client, HeldRange& range, const CancelFlag& cancel,
+                                 const CancelFlag& stop, const std::function<void()>& on_block);
 
 }  // namespace zenthor

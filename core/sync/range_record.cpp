@@ -33,21 +33,15 @@ std::optional<std::vector<ByteRange>> parse(std::string_view text, std::uint64_t
   if (!text.starts_with(kHeader)) return std::nullopt;
   text.remove_prefix(kHeader.size());
   std::vector<ByteRange> ranges;
-  std::uint64_t next = 0;
   while (!text.empty()) {
     ByteRange range;
     if (!parse_number(text, range.start) || !skip(text, ' ') || !parse_number(text, range.end) ||
         !skip(text, ' ') || !parse_number(text, range.done) || !skip(text, '\n')) {
       return std::nullopt;
     }
-    if (range.start != next || range.end <= range.start || range.end > size ||
-        range.done > range.end - range.start) {
-      return std::nullopt;
-    }
-    next = range.end;
     ranges.push_back(range);
   }
-  if (next != size) return std::nullopt;
+  if (!ranges_fit(ranges, size)) return std::nullopt;
   return ranges;
 }
 

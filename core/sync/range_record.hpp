@@ -12,21 +12,15 @@
 
 #include "core/foundation/error.hpp"
 #include "core/platform/folder_handle.hpp"
+#include "core/sync/file_ranges.hpp"
 
 namespace zenthor {
-
-struct ByteRange {
-  std::uint64_t start = 0;  // first byte of the range
-  std::uint64_t end = 0;    // one past its last byte
-  std::uint64_t done = 0;   // bytes from `start` that are written
-  friend bool operator==(const ByteRange&, const ByteRange&) = default;
-};
 
 // "{partial name}.ranges".
 std::string range_record_name(const std::string& partial_name);
 
-// The ranges in the record, or nothing when there is no record. A record that does not describe
-// a file of `size` bytes in ranges that follow each other from 0 to `size` is an error.
+// The ranges in the record, or nothing when there is no record. A record whose ranges do not fit
+// a file of `size` bytes (ranges_fit) is an error.
 Result<std::optional<std::vector<ByteRange>>> read_range_record(
     const platform::FolderHandle& folder, const std::string& partial_name, std::uint64_t size);
 

@@ -124,10 +124,19 @@ TEST_F(DownloadSplit, ASplitFileLongerThanListedFailsAsAWholeOneDoes) {
 TEST_F(DownloadSplit, ASplitFileThatFailsItsDigestIsFetchedOnceMoreFromByteZero) {
   std::string other = big;
   other[other.size() - 10] ^= 1;
-  server.put(kSplitPath, dribbled(other));
+  // The owner's answer waits after its first block until the helper has cut the file: the range
+  // record shows the cut. A dribbled answer left that to the machine's pace, and a slow one let
+  // the owner run past the cut point before the helper's answer came.
+  server.put(kSplitPath, test::MirrorFile{.content = other,
+                                          .behaviour = test::MirrorBehaviour::HoldMidBody,
+                                          .limit = 64 * 1024});
   FileEntry job = test::entry_for(kSplitPath, big);
 
-  auto events = run(job, 2);
+  start({job}, 2);
+  EXPECT_TRUE(
+      test::eventually([&] { return fs::exists(destination(kSplitPath + ".part.ranges")); }));
+  server.release_answers();
+  auto events = wait_for_finish();
 
   auto failed = only<DownloadEvent::FileFailed>(events);
   ASSERT_THAT(failed, SizeIs(1));
