@@ -3,10 +3,41 @@
 
 #include <vector>
 
-#include "core/foundation/openssl_library.hpp"
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+
 #include "core/manifest/curl_trust.hpp"
+#include "core/platform/shared_library.hpp"
+
+#define ZENTHOR_TRUST_FUNCTIONS(X)            \
+  X(bio_new_mem_buf, BIO_new_mem_buf)         \
+  X(bio_free, BIO_free)                       \
+  X(pem_read_bio_x509, PEM_read_bio_X509)     \
+  X(x509_free, X509_free)                     \
+  X(x509_store_add_cert, X509_STORE_add_cert) \
+  X(ssl_ctx_get_cert_store, SSL_CTX_get_cert_store)
 
 namespace zenthor {
+
+// What adding certificates takes from libcrypto and libssl, loaded with the first profile that
+// has any (the libraries curl itself runs on, so the certificates fit its TLS contexts). Outside
+// the anonymous namespace: CurlTrust::Certificates holds it.
+struct OpenSslLibrary {
+  ZENTHOR_LIBRARY_FUNCTIONS(ZENTHOR_TRUST_FUNCTIONS)
+};
+
+namespace {
+
+// Once per process; every call returns the same table, or the same error.
+Result<const OpenSslLibrary*> openssl_library() {
+  static const auto bound = platform::bind_functions<OpenSslLibrary>(
+      {platform::SystemLibrary::Crypto, platform::SystemLibrary::Ssl});
+  if (!bound) return fail(Error(bound.error()).context("load the cryptography library"));
+  return &*bound;
+}
+
+}  // namespace
 
 struct CurlTrust::Certificates {
   const OpenSslLibrary* openssl = nullptr;

@@ -8,4 +8,14 @@ namespace zenthor::platform {
 // ignored: the work runs at normal priority then.
 void lower_thread_priority();
 
+// A thread's scheduling priority as the system states it, to be handed to the threads it starts
+// for the same work: Linux passes a thread's nice value on to the threads it starts, Windows
+// starts every thread at normal priority.
+struct ThreadPriority {
+  int native = 0;
+};
+ThreadPriority current_thread_priority();
+// Gives the calling thread `priority`; failures are ignored, as above.
+void set_thread_priority(ThreadPriority priority);
+
 }  // namespace zenthor::platform

@@ -1,12 +1,10 @@
 #include "core/sync/file_hash.hpp"
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <span>
 #include <system_error>
-#include <utility>
 #include <vector>
 
 #include "core/platform/file_reader.hpp"
@@ -16,7 +14,10 @@
 namespace zenthor {
 namespace {
 
-constexpr std::size_t kBlockSize = 1024 * 1024;
+// Each piece is hashed right after the system copied it in. While it is small enough to stay in
+// the processor's cache, the copy and the hash each touch memory once; a piece larger than the
+// cache is written out to memory by the copy and fetched back by the hash.
+constexpr std::size_t kPieceSize = 128 * 1024;
 
 std::string to_hex(const platform::Sha256::Digest& bytes) {
   static constexpr char kDigits[] = "0123456789abcdef";
@@ -29,22 +30,23 @@ std::string to_hex(const platform::Sha256::Digest& bytes) {
   return hex;
 }
 
-// Digests the blocks `read_block` gives until it returns 0.
-template <typename ReadBlock>
-Result<std::string> digest_blocks(const std::filesystem::path& path, ReadBlock read_block,
+// Digests the pieces `read_piece` gives until it returns 0.
+template <typename ReadPiece>
+Result<std::string> digest_pieces(const std::filesystem::path& path, ReadPiece read_piece,
                                   const ReadObserver& on_read = {}) {
   auto digest = platform::Sha256::start();
   if (!digest) return fail(Error(digest.error()).context("SHA-256 is not available"));
 
   // One buffer per call keeps memory flat however large the file is.
-  std::vector<std::byte> buffer(kBlockSize);
+  std::vector<std::byte> buffer(kPieceSize);
+  const std::span<std::byte> piece(buffer);
   for (;;) {
-    std::expected<std::size_t, std::error_code> got = read_block(buffer);
+    std::expected<std::size_t, std::error_code> got = read_piece(piece);
     if (!got)
       return fail(Error::system(got.error()).context("read " + platform::path_to_utf8(path)));
     if (*got == 0) break;
-    if (!digest->update(std::span(buffer.data(), *got))) return fail("SHA-256 update failed");
-    if (on_read) on_read(*got);
+    if (!digest->update(piece.first(*got))) return fail("SHA-256 update failed");
+    if (on_read && !on_read(*got)) return fail("cancelled");
   }
 
   auto finished = digest->finish();
@@ -58,14 +60,14 @@ Result<std::string> file_sha256(const std::filesystem::path& path, const ReadObs
   auto reader = platform::FileReader::open(path);
   if (!reader)
     return fail(Error::system(reader.error()).context("open " + platform::path_to_utf8(path)));
-  return digest_blocks(
+  return digest_pieces(
       path, [&](std::span<std::byte> buffer) { return reader->read(buffer); }, on_read);
 }
 
 Result<std::string> file_sha256(const platform::FileHandle& file,
                                 const std::filesystem::path& path) {
   std::uint64_t offset = 0;
-  return digest_blocks(path, [&](std::span<std::byte> buffer) {
+  return digest_pieces(path, [&](std::span<std::byte> buffer) {
     auto got = file.read_at(offset, buffer);
     if (got) offset += *got;
     return got;

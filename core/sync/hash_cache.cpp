@@ -75,7 +75,11 @@ Result<std::string> HashCache::sha256_of(std::string_view key, const fs::path& l
     return fail(
         Error::system(status.error()).context("stat " + platform::path_to_utf8(local_path)));
   // Taken before reading: a file changed while it is hashed then looks stale next time.
-  return sha256_of(key, local_path, stamp_of(*status));
+  const FileStamp stamp = stamp_of(*status);
+  if (auto cached = cached_sha256(key, stamp)) return std::string(*cached);
+  auto digest = file_sha256(local_path);
+  if (digest) remember(key, stamp, *digest);
+  return digest;
 }
 
 std::optional<std::string_view> HashCache::cached_sha256(std::string_view key,
@@ -92,26 +96,17 @@ std::optional<std::string_view> HashCache::cached_sha256(std::string_view key,
   return entry.sha256.text();
 }
 
-Result<std::string> HashCache::sha256_of(std::string_view key, const fs::path& local_path,
-                                         const FileStamp& stamp, const ReadObserver& on_read) {
+void HashCache::remember(std::string_view key, const FileStamp& stamp, std::string_view sha256) {
   settle();
-  if (auto cached = cached_sha256(key, stamp)) return std::string(*cached);
-
-  std::string owned_key(key);
-  auto digest = file_sha256(local_path, on_read);
-  if (!digest) return digest;
-  entries_.insert_or_assign(std::move(owned_key), CacheEntry{stamp.size, stamp.mtime_ns, *digest});
+  entries_.insert_or_assign(std::string(key), CacheEntry{stamp.size, stamp.mtime_ns, sha256});
   dirty_ = true;
-  return digest;
 }
 
 void HashCache::record(std::string_view key, const fs::path& local_path, std::string_view sha256) {
   settle();
   auto status = platform::file_status(local_path);
   if (!status) return;
-  FileStamp stamp = stamp_of(*status);
-  entries_.insert_or_assign(std::string(key), CacheEntry{stamp.size, stamp.mtime_ns, sha256});
-  dirty_ = true;
+  remember(key, stamp_of(*status), sha256);
 }
 
 }  // namespace zenthor

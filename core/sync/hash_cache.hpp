@@ -85,10 +85,9 @@ class HashCache {
   // The cached digest when size and modification time still match, else hashes the file and
   // records it. Errors: "stat {path}" or file_sha256's errors; the cache is then unchanged.
   Result<std::string> sha256_of(std::string_view key, const std::filesystem::path& local_path);
-  // The same with the stamp the caller has just read for `local_path` (saves a second stat);
-  // `on_read` hears each block when the file is actually read.
-  Result<std::string> sha256_of(std::string_view key, const std::filesystem::path& local_path,
-                                const FileStamp& stamp, const ReadObserver& on_read = {});
+  // Stores a digest the caller has just taken, with the stamp it read before reading the file
+  // (a file changed while it was read then looks stale next time).
+  void remember(std::string_view key, const FileStamp& stamp, std::string_view sha256);
   // The digest stored for `key` when it was taken at exactly this size and time, else nothing.
   std::optional<std::string_view> cached_sha256(std::string_view key, const FileStamp& stamp) const;
   // Stores a digest obtained elsewhere (a verified download) with the file's current size and

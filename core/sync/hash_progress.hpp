@@ -17,8 +17,8 @@ struct HashProgress {
   friend bool operator==(const HashProgress&, const HashProgress&) = default;
 };
 
-// Hears a scan's progress on the scanning thread: once before the first file is read, after each
-// block read, and once when the last file is done. Never called when nothing needs reading.
+// Hears a scan's progress on the scanning thread: once before the first file is read, as pieces
+// are read, and once when the last file is done. Never called when nothing needs reading.
 using HashProgressFn = std::function<void(const HashProgress&)>;
 
 }  // namespace zenthor

@@ -13,6 +13,7 @@
 #include "core/platform/file_status.hpp"
 #include "core/platform/path_text.hpp"
 #include "core/sync/local_paths.hpp"
+#include "core/sync/parallel_hash.hpp"
 #include "core/sync/strays.hpp"
 
 namespace zenthor {
@@ -155,11 +156,10 @@ Result<SyncPlan> scan_and_plan(const Manifest& manifest, const fs::path& mod_bas
   std::vector<Verdict> verdicts(manifest.files.size(), Verdict::Missing);
   struct Unread {
     std::size_t index;
-    fs::path local;
     FileStamp stamp;
   };
   std::vector<Unread> unread;
-  HashProgress progress;
+  std::vector<FileToHash> to_hash;  // the same files, for the hashers
   std::optional<Error> stopped;
 
   // The folder is listed for strays meanwhile; they count only when the scan succeeds.
@@ -170,9 +170,9 @@ Result<SyncPlan> scan_and_plan(const Manifest& manifest, const fs::path& mod_bas
       verdicts[index] = part.verdicts[j];
       if (part.verdicts[j] != Verdict::Unread) continue;
       const FileStamp& stamp = *part.stamps[j];
-      unread.push_back(Unread{index, join_relative(mod_base, manifest.files[index].path), stamp});
-      ++progress.files_total;
-      progress.bytes_total += stamp.size;
+      unread.push_back(Unread{index, stamp});
+      to_hash.push_back(
+          FileToHash{join_relative(mod_base, manifest.files[index].path), stamp.size});
     }
     if (part.stopped) {
       stopped = std::move(part.stopped);
@@ -180,20 +180,15 @@ Result<SyncPlan> scan_and_plan(const Manifest& manifest, const fs::path& mod_bas
     }
   }
 
-  if (on_progress && !unread.empty()) on_progress(progress);
-  for (const Unread& file : unread) {
-    const FileEntry& entry = manifest.files[file.index];
-    const std::uint64_t bytes_before = progress.bytes_done;
-    auto digest = cache.sha256_of(entry.path, file.local, file.stamp, [&](std::size_t bytes) {
-      // A file that grows while it is read never pushes the count past its listed size.
-      progress.bytes_done = std::min(progress.bytes_done + bytes, bytes_before + file.stamp.size);
-      if (on_progress) on_progress(progress);
-    });
+  // The files the cache cannot vouch for are read side by side; the first failure in list
+  // order fails the scan, as reading them one after the other would have.
+  FileDigests digests = hash_files(to_hash, on_progress);
+  for (std::size_t i = 0; i < unread.size(); ++i) {
+    const FileEntry& entry = manifest.files[unread[i].index];
+    Result<std::string>& digest = *digests[i];  // every file before the first failure has one
     if (!digest) return fail(std::move(digest.error()));
-    verdicts[file.index] = *digest == entry.sha256 ? Verdict::Matching : Verdict::Missing;
-    ++progress.files_done;
-    progress.bytes_done = bytes_before + file.stamp.size;
-    if (on_progress) on_progress(progress);
+    cache.remember(entry.path, unread[i].stamp, *digest);
+    verdicts[unread[i].index] = *digest == entry.sha256 ? Verdict::Matching : Verdict::Missing;
   }
   if (stopped) return fail(std::move(*stopped));
 

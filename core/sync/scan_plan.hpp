@@ -26,7 +26,8 @@ struct SyncPlan {
 // Compares the files under `mod_base` with the list through the hash cache. Reads only; any
 // broken rule, link on the way or unreadable file fails the whole scan. The files the cache
 // cannot vouch for are read after all others were looked at, so `on_progress` knows their count
-// and bytes from the start.
+// and bytes from the start, and several at once (see hash_files); `on_progress` is called on the
+// calling thread.
 Result<SyncPlan> scan_and_plan(const Manifest& manifest, const std::filesystem::path& mod_base,
                                HashCache& cache, const HashProgressFn& on_progress = {});
 

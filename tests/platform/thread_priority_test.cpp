@@ -41,5 +41,25 @@ TEST(ThreadPriority, LowersOnlyTheCallingThread) {
   EXPECT_EQ(own_priority(), main_before) << "the GUI thread keeps its priority";
 }
 
+// Windows starts every thread at normal priority: a lowered thread hands its priority on.
+TEST(ThreadPriority, AThreadTakesThePriorityItIsHanded) {
+  int lowered_to = 0;
+  int handed_on = 0;
+  std::thread worker([&] {
+    lower_thread_priority();
+    lowered_to = own_priority();
+    const ThreadPriority priority = current_thread_priority();
+    EXPECT_EQ(priority.native, lowered_to);
+    std::thread helper([&] {
+      set_thread_priority(priority);
+      handed_on = own_priority();
+    });
+    helper.join();
+  });
+  worker.join();
+  EXPECT_NE(lowered_to, own_priority()) << "the worker was lowered";
+  EXPECT_EQ(handed_on, lowered_to);
+}
+
 }  // namespace
 }  // namespace zenthor::platform

@@ -1,6 +1,9 @@
 #include "core/sync/file_hash.hpp"
 
+#include <algorithm>
+#include <numeric>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 #ifdef _WIN32
@@ -67,11 +70,13 @@ TEST(FileSha256, KnownDigests) {
   }
 }
 
-// Sizes around the 1 MiB block: a fault in carrying bytes from one block to the next shows here.
-TEST(FileSha256, FilesAroundTheBlockSize) {
+// Sizes around the piece the file is read in (128 KiB) and the 1 MiB blocks it used to be read
+// in: a fault in carrying bytes from one piece to the next shows here, by name and by open file.
+TEST(FileSha256, FilesAroundThePieceSize) {
   test::TempDir dir;
+  constexpr std::size_t kPiece = 128 * 1024;
   constexpr std::size_t kMiB = 1024 * 1024;
-  for (std::size_t size : {kMiB - 1, kMiB, kMiB + 1, 3 * kMiB + 17}) {
+  for (std::size_t size : {kPiece - 1, kPiece, kPiece + 1, kMiB - 1, kMiB + 1, 3 * kMiB + 17}) {
     SCOPED_TRACE(size);
     std::string bytes(size, '\0');
     for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 131 + i / 7) & 0xff);
@@ -80,7 +85,38 @@ TEST(FileSha256, FilesAroundTheBlockSize) {
     auto digest = file_sha256(file);
     ASSERT_TRUE(digest) << digest.error().to_string();
     EXPECT_EQ(*digest, reference_sha256(bytes));
+
+    auto open = platform::FileHandle::open_for_reading(file);
+    ASSERT_TRUE(open);
+    std::byte first[100];
+    ASSERT_EQ(open->read(first).value(), std::min(size, sizeof first));  // moves the position
+    auto by_handle = file_sha256(*open, file);
+    ASSERT_TRUE(by_handle) << by_handle.error().to_string();
+    EXPECT_EQ(*by_handle, *digest) << "read from the first byte whatever the position";
   }
+}
+
+// The observer hears every byte, piece by piece, and can give the file up.
+TEST(FileSha256, TheObserverHearsEachPieceAndMayGiveUp) {
+  test::TempDir dir;
+  const std::string bytes(1024 * 1024 + 5, 'p');
+  test::write_file(dir.path() / "a.iwd", bytes);
+
+  std::vector<std::size_t> pieces;
+  auto digest = file_sha256(dir.path() / "a.iwd", [&](std::size_t piece) {
+    pieces.push_back(piece);
+    return true;
+  });
+  ASSERT_TRUE(digest) << digest.error().to_string();
+  EXPECT_EQ(*digest, reference_sha256(bytes));
+  EXPECT_EQ(std::accumulate(pieces.begin(), pieces.end(), std::size_t{0}), bytes.size());
+  EXPECT_GT(pieces.size(), 1u);
+
+  std::size_t heard = 0;
+  auto given_up = file_sha256(dir.path() / "a.iwd", [&](std::size_t) { return ++heard < 2; });
+  ASSERT_FALSE(given_up);
+  EXPECT_EQ(given_up.error().to_string(), "cancelled");
+  EXPECT_EQ(heard, 2u) << "no piece is read after the observer said stop";
 }
 
 TEST(FileSha256, MissingFileNamesTheOpen) {

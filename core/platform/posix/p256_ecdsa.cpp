@@ -9,11 +9,8 @@
 #include <memory>
 #include <optional>
 
-#include <openssl/evp.h>
-#include <openssl/x509.h>
-
 #include "core/platform/ecdsa_signature_der.hpp"
-#include "core/platform/shared_library.hpp"
+#include "core/platform/posix/crypto_library.hpp"
 
 namespace zenthor::platform {
 
@@ -26,64 +23,30 @@ constexpr std::array<std::uint8_t, 26> kP256KeyHeader = {
     0x30, 0x59, 0x30, 0x13, 0x06, 0x07, 0x2a, 0x86, 0x48, 0xce, 0x3d, 0x02, 0x01,
     0x06, 0x08, 0x2a, 0x86, 0x48, 0xce, 0x3d, 0x03, 0x01, 0x07, 0x03, 0x42, 0x00};
 
-struct EvpSigning {
-  decltype(&EVP_PKEY_Q_keygen) pkey_q_keygen = nullptr;
-  decltype(&EVP_PKEY_free) pkey_free = nullptr;
-  decltype(&d2i_PUBKEY) d2i_pubkey = nullptr;
-  decltype(&i2d_PUBKEY) i2d_pubkey = nullptr;
-  decltype(&d2i_AutoPrivateKey) d2i_auto_private_key = nullptr;
-  decltype(&EVP_PKEY2PKCS8) pkey_to_pkcs8 = nullptr;
-  decltype(&i2d_PKCS8_PRIV_KEY_INFO) i2d_pkcs8 = nullptr;
-  decltype(&PKCS8_PRIV_KEY_INFO_free) pkcs8_free = nullptr;
-  decltype(&EVP_MD_CTX_new) md_ctx_new = nullptr;
-  decltype(&EVP_MD_CTX_free) md_ctx_free = nullptr;
-  decltype(&EVP_sha256) sha256 = nullptr;
-  decltype(&EVP_DigestSignInit) digest_sign_init = nullptr;
-  decltype(&EVP_DigestSign) digest_sign = nullptr;
-  decltype(&EVP_DigestVerifyInit) digest_verify_init = nullptr;
-  decltype(&EVP_DigestVerify) digest_verify = nullptr;
-};
-
-// libcrypto's functions, bound once per process; the same error every time after a failure.
-const EvpExpected<EvpSigning>& evp_signing() {
-  static const EvpExpected<EvpSigning> bound = []() -> EvpExpected<EvpSigning> {
-    auto crypto = load_system_library(SystemLibrary::Crypto);
+// libcrypto's functions, or why they cannot be had, said as a signature's caller shows it.
+const EvpExpected<CryptoLibrary>& evp_signing() {
+  static const EvpExpected<CryptoLibrary> bound = []() -> EvpExpected<CryptoLibrary> {
+    const auto& crypto = crypto_library();
     if (!crypto) return std::unexpected("load the cryptography library: " + crypto.error());
-    EvpSigning f;
-    const bool complete =
-        crypto->bind("EVP_PKEY_Q_keygen", f.pkey_q_keygen) &&
-        crypto->bind("EVP_PKEY_free", f.pkey_free) && crypto->bind("d2i_PUBKEY", f.d2i_pubkey) &&
-        crypto->bind("i2d_PUBKEY", f.i2d_pubkey) &&
-        crypto->bind("d2i_AutoPrivateKey", f.d2i_auto_private_key) &&
-        crypto->bind("EVP_PKEY2PKCS8", f.pkey_to_pkcs8) &&
-        crypto->bind("i2d_PKCS8_PRIV_KEY_INFO", f.i2d_pkcs8) &&
-        crypto->bind("PKCS8_PRIV_KEY_INFO_free", f.pkcs8_free) &&
-        crypto->bind("EVP_MD_CTX_new", f.md_ctx_new) &&
-        crypto->bind("EVP_MD_CTX_free", f.md_ctx_free) && crypto->bind("EVP_sha256", f.sha256) &&
-        crypto->bind("EVP_DigestSignInit", f.digest_sign_init) &&
-        crypto->bind("EVP_DigestSign", f.digest_sign) &&
-        crypto->bind("EVP_DigestVerifyInit", f.digest_verify_init) &&
-        crypto->bind("EVP_DigestVerify", f.digest_verify);
-    if (!complete) return std::unexpected(crypto->file_name() + " lacks the signing functions");
-    return f;
+    return *crypto;
   }();
   return bound;
 }
 
 struct EvpKeyFree {
-  const EvpSigning* f;
+  const CryptoLibrary* f;
   void operator()(EVP_PKEY* key) const { f->pkey_free(key); }
 };
 using EvpKey = std::unique_ptr<EVP_PKEY, EvpKeyFree>;
 
 struct EvpContextFree {
-  const EvpSigning* f;
+  const CryptoLibrary* f;
   void operator()(EVP_MD_CTX* context) const { f->md_ctx_free(context); }
 };
 using EvpContext = std::unique_ptr<EVP_MD_CTX, EvpContextFree>;
 
 // The point of a P-256 key, or nothing for any other key.
-std::optional<P256Point> point_of(const EvpSigning& f, EVP_PKEY* key) {
+std::optional<P256Point> point_of(const CryptoLibrary& f, EVP_PKEY* key) {
   P256Point point{};
   const int length = f.i2d_pubkey(key, nullptr);
   if (length != static_cast<int>(kP256KeyHeader.size() + point.size())) return std::nullopt;
@@ -95,7 +58,7 @@ std::optional<P256Point> point_of(const EvpSigning& f, EVP_PKEY* key) {
   return point;
 }
 
-EvpExpected<EvpKey> public_key(const EvpSigning& f, const P256Point& point) {
+EvpExpected<EvpKey> public_key(const CryptoLibrary& f, const P256Point& point) {
   std::vector<std::uint8_t> der(kP256KeyHeader.begin(), kP256KeyHeader.end());
   der.insert(der.end(), point.begin(), point.end());
   const unsigned char* in = der.data();
@@ -104,7 +67,7 @@ EvpExpected<EvpKey> public_key(const EvpSigning& f, const P256Point& point) {
   return key;
 }
 
-EvpExpected<EvpKey> private_key(const EvpSigning& f, std::span<const std::uint8_t> der) {
+EvpExpected<EvpKey> private_key(const CryptoLibrary& f, std::span<const std::uint8_t> der) {
   const unsigned char* in = der.data();
   EvpKey key(f.d2i_auto_private_key(nullptr, &in, static_cast<long>(der.size())), {&f});
   if (!key || !point_of(f, key.get())) return std::unexpected("not a P-256 private key");

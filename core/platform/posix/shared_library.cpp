@@ -34,4 +34,13 @@ std::expected<LoadedLibrary, std::string> load_system_library(SystemLibrary whic
   return LoadedLibrary(handle, file_name);
 }
 
+std::string missing_function(const std::vector<LoadedLibrary>& searched, const char* function) {
+  std::string names;
+  for (const LoadedLibrary& library : searched) {
+    if (!names.empty()) names += " and ";
+    names += library.file_name();
+  }
+  return names + (searched.size() > 1 ? " lack " : " lacks ") + function;
+}
+
 }  // namespace zenthor::platform
