@@ -190,6 +190,47 @@ TEST_F(ZenthorCli, ServeRefusesLinkedFileListAndLinkedFolders) {
   }
 }
 
+// A pipe put where the file list or a file is looked for is answered "not found" at once, never
+// read: a worker waiting on it would wait until someone writes.
+TEST_F(ZenthorCli, ServeNeverWaitsOnAPipe) {
+  ASSERT_EQ(::mkfifo((server() / "manifest.json").c_str(), 0600), 0);
+  ASSERT_EQ(::mkfifo((server() / "manifest.json.sig").c_str(), 0600), 0);
+  ASSERT_EQ(::mkfifo((server() / "mods/zenthor/pipe.iwd").c_str(), 0600), 0);
+  const fs::path elsewhere = profile_.root() / "lists" / "named.json";
+  fs::create_directories(elsewhere.parent_path());
+  ASSERT_EQ(::mkfifo(elsewhere.c_str(), 0600), 0);
+
+  std::string base;
+  auto server_process = serve(base);
+  auto named_process =
+      std::make_unique<CliProcess>(std::vector<std::string>{"serve", server().string(), "--port",
+                                                            "0", "--file-list", elsewhere.string()},
+                                   profile_.root() / "lists");
+  std::smatch match;
+  ASSERT_TRUE(named_process->wait_until([&] {
+    const std::string out = named_process->out();
+    return std::regex_search(out, match, std::regex(R"(http://127\.0\.0\.1:(\d+)/)"));
+  })) << named_process->err();
+  const std::string named_base = "http://127.0.0.1:" + match[1].str();
+
+  struct Case {
+    std::string base;
+    std::string path;
+  };
+  for (const Case& c : {Case{base, "/manifest.json"}, Case{base, "/manifest.json.sig"},
+                        Case{base, "/mods/zenthor/pipe.iwd"}, Case{named_base, "/manifest.json"}}) {
+    httplib::Client client(c.base);
+    // A failure time-out only: the answer comes at once.
+    client.set_read_timeout(std::chrono::seconds(10));
+    const auto response = client.Get(c.path);
+    ASSERT_TRUE(response) << c.base << c.path;
+    EXPECT_EQ(response->status, 404) << c.base << c.path;
+  }
+  // Every worker is still free: Ctrl-C ends the server at once.
+  server_process->send_signal(SIGINT);
+  EXPECT_EQ(server_process->wait(std::chrono::seconds(5)).exit_code, 0);
+}
+
 // Connections that trickle their request heads a byte at a time hold a worker each; others are
 // still answered while they do.
 TEST_F(ZenthorCli, ServeAnswersWhileOtherClientsTrickleTheirRequests) {
