@@ -1,6 +1,5 @@
-#include <sys/stat.h>
-
 #include <fmt/core.h>
+#include <sys/stat.h>
 
 #include "tests/tools/owner_only_file.hpp"
 

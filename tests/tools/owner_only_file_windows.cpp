@@ -1,6 +1,5 @@
-#include <windows.h>
-
 #include <aclapi.h>
+#include <windows.h>
 
 #include <vector>
 

@@ -360,6 +360,29 @@ TEST_F(ZenthorCli, CheckAndSyncShowHashingProgressOnlyOnATerminal) {
             read_file_text(server() / "mods/zenthor/z_mod.iwd"));
 }
 
+// zenthor mirrors shows how far it is as one line on a terminal, cleared before the tables; in a
+// pipe nothing of it.
+TEST_F(ZenthorCli, MirrorsShowsProgressOnlyOnATerminal) {
+  ASSERT_EQ(build_manifest(server().string()).exit_code, 0);
+  const std::string list = (server() / "manifest.json").string();
+
+  const CliResult piped = run({"mirrors", list});
+  ASSERT_EQ(piped.exit_code, 0) << piped.err;
+  EXPECT_EQ(piped.out.find("Checking mirrors"), std::string::npos) << piped.out;
+  EXPECT_EQ(piped.out.find('\r'), std::string::npos) << piped.out;
+
+  const CliResult shown = run_zenthor_on_terminal({"mirrors", list}, outputs());
+  ASSERT_EQ(shown.exit_code, 0) << shown.err;
+  const std::size_t line = shown.out.find("\rChecking mirrors: ");
+  const std::size_t cleared = shown.out.rfind("\r\x1b[K");
+  const std::size_t table = shown.out.find("Mirror " + server().string());
+  ASSERT_NE(line, std::string::npos) << shown.out;
+  ASSERT_NE(cleared, std::string::npos) << shown.out;
+  EXPECT_LT(line, cleared);
+  EXPECT_LT(cleared, table);
+  EXPECT_NE(shown.out.find(" of 4 files \u00b7 "), std::string::npos) << shown.out;
+}
+
 // build-manifest lists only what serve would hand out: links (to files or folders) and special
 // files are left out, each with a line saying so.
 TEST_F(ZenthorCli, BuildManifestSkipsLinksAndSpecialFiles) {

@@ -15,8 +15,7 @@ std::expected<OwnerOnlySecurity, std::error_code> OwnerOnlySecurity::for_current
   DWORD size = 0;
   ::GetTokenInformation(token, TokenUser, nullptr, 0, &size);
   security.user_.resize(size);
-  if (size == 0 ||
-      !::GetTokenInformation(token, TokenUser, security.user_.data(), size, &size)) {
+  if (size == 0 || !::GetTokenInformation(token, TokenUser, security.user_.data(), size, &size)) {
     return std::unexpected(last_win32_error());
   }
   PSID sid = reinterpret_cast<TOKEN_USER*>(security.user_.data())->User.Sid;
