@@ -161,8 +161,8 @@ FileVerdict check_web_file(HttpClient& client, const std::string& url, const Lis
     verdict.faults.push_back("unreachable: " + answer.error().to_string());
     return verdict;
   }
-  const auto range = answer->content_range ? parse_content_range(*answer->content_range)
-                                           : std::nullopt;
+  const auto range =
+      answer->content_range ? parse_content_range(*answer->content_range) : std::nullopt;
   switch (answer->status) {
     case 206: {
       if (range && range->total && *range->total != file.size) {
@@ -171,9 +171,9 @@ FileVerdict check_web_file(HttpClient& client, const std::string& url, const Lis
       }
       if (!range || range->first != middle || range->last != middle || !range->total ||
           answer->body_bytes != 1) {
-        verdict.faults.push_back(fmt::format(
-            "Range not honoured (answered 206 with Content-Range \"{}\" and {} bytes)",
-            answer->content_range.value_or(""), answer->body_bytes));
+        verdict.faults.push_back(
+            fmt::format("Range not honoured (answered 206 with Content-Range \"{}\" and {} bytes)",
+                        answer->content_range.value_or(""), answer->body_bytes));
       }
       break;
     }

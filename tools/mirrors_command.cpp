@@ -65,7 +65,7 @@ std::vector<SourceReport> plan_reports(const Manifest& manifest, std::vector<Tas
         .address = mirror,
         .title = (fallback ? "Fallback mirror " : "Mirror ") + mirror,
         .files = listed,
-                                   .verdicts = std::vector<FileVerdict>(listed.size())});
+        .verdicts = std::vector<FileVerdict>(listed.size())});
     for (std::size_t i = 0; i < listed.size(); ++i) {
       Source where = source;
       if (source.kind == SourceKind::Web) {
@@ -124,8 +124,8 @@ void run_tasks(const std::vector<Task>& tasks, std::vector<SourceReport>& report
       reports[task.source].verdicts[task.file] =
           task.where.kind == SourceKind::Web
               ? check_web_file(client, task.where.location, file, options.quick, on_read)
-              : check_local_file(platform::path_from_utf8(task.where.location), file,
-                                 options.quick, on_read);
+              : check_local_file(platform::path_from_utf8(task.where.location), file, options.quick,
+                                 on_read);
       ++progress.files_done;
     }
     std::lock_guard lock(progress.mutex);
@@ -157,8 +157,8 @@ int run_mirrors(const MirrorsOptions& options) {
   std::thread checks([&] { run_tasks(tasks, reports, options, progress); });
   LiveLine line(live);
   const auto show = [&] {
-    std::string text = fmt::format("Checking mirrors: {} of {} files", progress.files_done.load(),
-                                   tasks.size());
+    std::string text =
+        fmt::format("Checking mirrors: {} of {} files", progress.files_done.load(), tasks.size());
     if (!options.quick) {
       text += fmt::format(" \u00b7 {} of {}", format_size(progress.bytes_read.load()),
                           format_size(total_bytes));

@@ -84,10 +84,10 @@ bool print_closing(const std::vector<SourceReport>& reports, bool json) {
     if (report.kind != SourceReport::Kind::Download) ++mirrors;
     const std::size_t files = wrong_files(report);
     if (files == 0) continue;
-    wrong.push_back(report.kind == SourceReport::Kind::Download
-                        ? report.title
-                        : fmt::format("{} ({} of {} files)", report.address, files,
-                                      report.files.size()));
+    wrong.push_back(
+        report.kind == SourceReport::Kind::Download
+            ? report.title
+            : fmt::format("{} ({} of {} files)", report.address, files, report.files.size()));
   }
   if (wrong.empty()) {
     if (!json) {

@@ -25,8 +25,8 @@ class ZenthorMirrors : public ZenthorCli {
   // A mirror holding every listed file as the server folder has it.
   void fill(MirrorServer& mirror, MirrorBehaviour behaviour = MirrorBehaviour::Normal) {
     for (const std::string& path : kListed) {
-      mirror.put(path, MirrorFile{.content = read_file_text(server() / path),
-                                  .behaviour = behaviour});
+      mirror.put(path,
+                 MirrorFile{.content = read_file_text(server() / path), .behaviour = behaviour});
     }
   }
 
@@ -46,7 +46,8 @@ TEST_F(ZenthorMirrors, EachWrongMirrorIsNamedWithItsFileAndFault) {
   MirrorServer good, missing, stale, other_bytes, no_range;
   for (MirrorServer* mirror : {&good, &missing, &stale, &other_bytes}) fill(*mirror);
   fill(no_range, MirrorBehaviour::IgnoreRange);
-  missing.put("mods/zenthor/mod.ff", MirrorFile{.content = "", .behaviour = MirrorBehaviour::Status, .status = 404});
+  missing.put("mods/zenthor/mod.ff",
+              MirrorFile{.content = "", .behaviour = MirrorBehaviour::Status, .status = 404});
   stale.put("mods/zenthor/mod.ff", pattern(1'200, 's'));
   std::string changed = read_file_text(server() / "usermaps/mp_alpha/mp_alpha.ff");
   changed[17] ^= 1;
@@ -85,10 +86,9 @@ TEST_F(ZenthorMirrors, EachWrongMirrorIsNamedWithItsFileAndFault) {
   }
   EXPECT_NE(out.find("Mirror " + good.base_url() + "\n"), std::string::npos);
   EXPECT_NE(out.find("  all 4 files right\n"), std::string::npos) << out;
-  EXPECT_EQ(checked.err,
-            "Wrong: " + missing.base_url() + " (1 of 4 files), " + stale.base_url() +
-                " (1 of 4 files), " + other_bytes.base_url() + " (1 of 4 files), " +
-                no_range.base_url() + " (4 of 4 files)\n");
+  EXPECT_EQ(checked.err, "Wrong: " + missing.base_url() + " (1 of 4 files), " + stale.base_url() +
+                             " (1 of 4 files), " + other_bytes.base_url() + " (1 of 4 files), " +
+                             no_range.base_url() + " (4 of 4 files)\n");
   // Several files are read at once.
   EXPECT_GT(good.max_concurrent(), 1u);
 
@@ -96,9 +96,8 @@ TEST_F(ZenthorMirrors, EachWrongMirrorIsNamedWithItsFileAndFault) {
   const std::size_t asked_before = good.requests().size();
   const CliResult quick = run({"mirrors", "--quick", list.string()});
   EXPECT_EQ(quick.exit_code, 1);
-  EXPECT_TRUE(
-      row(quick.out, "Mirror " + other_bytes.base_url(), "usermaps/mp_alpha/mp_alpha.ff")
-          .ends_with("  ok"))
+  EXPECT_TRUE(row(quick.out, "Mirror " + other_bytes.base_url(), "usermaps/mp_alpha/mp_alpha.ff")
+                  .ends_with("  ok"))
       << quick.out;
   EXPECT_TRUE(row(quick.out, "Mirror " + stale.base_url(), "mods/zenthor/mod.ff")
                   .ends_with("  size 1200, listed 2000"))
@@ -117,11 +116,10 @@ TEST_F(ZenthorMirrors, EachWrongMirrorIsNamedWithItsFileAndFault) {
   ASSERT_EQ(report["mirrors"].size(), 5u);
   EXPECT_EQ(report["mirrors"][0]["ok"], true);
   EXPECT_EQ(report["mirrors"][1]["mirror"], missing.base_url());
-  EXPECT_EQ(report["mirrors"][1]["files"][0],
-            nlohmann::json({{"path", "mods/zenthor/mod.ff"},
-                            {"size", 2000},
-                            {"ok", false},
-                            {"faults", {"missing (HTTP 404)"}}}));
+  EXPECT_EQ(report["mirrors"][1]["files"][0], nlohmann::json({{"path", "mods/zenthor/mod.ff"},
+                                                              {"size", 2000},
+                                                              {"ok", false},
+                                                              {"faults", {"missing (HTTP 404)"}}}));
   EXPECT_EQ(report["mirrors"][4]["fallback"], true);
 }
 
@@ -134,9 +132,9 @@ TEST_F(ZenthorMirrors, AllRightMirrorsAndDownloadsEndWithStatusZero) {
   good.put("ZenthorLauncher.exe", launcher);
   const fs::path list = outputs() / "good.json";
   const CliResult built = run(
-      {"build-manifest", server().string(), "--output", list.string(), "--name", "Test",
-       "--server", "127.0.0.1:28960", "--mirror", good.base_url(), "--mirror",
-       server().string(), "--launcher-file", (profile_.root() / "dist/ZenthorLauncher.exe").string(),
+      {"build-manifest", server().string(), "--output", list.string(), "--name", "Test", "--server",
+       "127.0.0.1:28960", "--mirror", good.base_url(), "--mirror", server().string(),
+       "--launcher-file", (profile_.root() / "dist/ZenthorLauncher.exe").string(),
        "--launcher-version", "0.4.0", "--launcher-url", good.base_url() + "/ZenthorLauncher.exe"});
   ASSERT_EQ(built.exit_code, 0) << built.err;
 
@@ -144,23 +142,24 @@ TEST_F(ZenthorMirrors, AllRightMirrorsAndDownloadsEndWithStatusZero) {
 
   EXPECT_EQ(checked.exit_code, 0) << checked.out << checked.err;
   EXPECT_EQ(checked.err, "");
-  EXPECT_TRUE(row(checked.out, "Mirror " + server().string(), "mods/zenthor/z_mod.iwd")
+  EXPECT_TRUE(
+      row(checked.out, "Mirror " + server().string(), "mods/zenthor/z_mod.iwd").ends_with("  ok"))
+      << checked.out;
+  EXPECT_TRUE(row(checked.out,
+                  "Launcher 0.4.0 download " + good.base_url() + "/ZenthorLauncher.exe", "launcher")
                   .ends_with("  ok"))
       << checked.out;
-  EXPECT_TRUE(row(checked.out, "Launcher 0.4.0 download " + good.base_url() + "/ZenthorLauncher.exe",
-                  "launcher")
-                  .ends_with("  ok"))
-      << checked.out;
-  EXPECT_TRUE(checked.out.ends_with(
-      "All right: 2 mirrors with every listed file, and the downloads.\n"))
+  EXPECT_TRUE(
+      checked.out.ends_with("All right: 2 mirrors with every listed file, and the downloads.\n"))
       << checked.out;
 
   // The launcher's download gone from its address: named as such.
-  good.put("ZenthorLauncher.exe", MirrorFile{.content = "", .behaviour = MirrorBehaviour::Status, .status = 404});
+  good.put("ZenthorLauncher.exe",
+           MirrorFile{.content = "", .behaviour = MirrorBehaviour::Status, .status = 404});
   const CliResult gone = run({"mirrors", "--quick", list.string()});
   EXPECT_EQ(gone.exit_code, 1);
-  EXPECT_EQ(gone.err, "Wrong: Launcher 0.4.0 download " + good.base_url() +
-                          "/ZenthorLauncher.exe\n");
+  EXPECT_EQ(gone.err,
+            "Wrong: Launcher 0.4.0 download " + good.base_url() + "/ZenthorLauncher.exe\n");
 }
 
 TEST_F(ZenthorMirrors, ListThatDoesNotLoadOrWrongUsage) {

@@ -330,7 +330,9 @@ TEST_F(ZenthorCli, EveryCommandHasHelp) {
                                              {"check", "--help"},
                                              {"sync", "--help"},
                                              {"build-manifest", "--help"},
-                                             {"serve", "--help"}}) {
+                                             {"serve", "--help"},
+                                             {"mirrors", "--help"},
+                                             {"keygen", "--help"}}) {
     const CliResult result = run(args);
     EXPECT_EQ(result.exit_code, 0) << args[0];
     EXPECT_NE(result.out.find("Usage:"), std::string::npos) << args[0];
