@@ -1,6 +1,7 @@
 #include <aclapi.h>
 #include <windows.h>
 
+#include <string>
 #include <vector>
 
 #include "tests/tools/owner_only_file.hpp"
@@ -38,9 +39,6 @@ std::string who_else_can_read(const std::filesystem::path& path) {
     problem = "no token user";
   } else if (dacl == nullptr) {
     problem = "no access list: everyone may read";
-  } else if (!::GetSecurityDescriptorControl(descriptor, &control, &revision) ||
-             !(control & SE_DACL_PROTECTED)) {
-    problem = "the access list inherits the folder's";
   } else {
     PSID sid = reinterpret_cast<const TOKEN_USER*>(user.data())->User.Sid;
     for (DWORD i = 0; i < dacl->AceCount && problem.empty(); ++i) {
@@ -52,6 +50,11 @@ std::string who_else_can_read(const std::filesystem::path& path) {
         problem = "an entry grants another account";
       }
     }
+  }
+  if (problem.empty() && (!::GetSecurityDescriptorControl(descriptor, &control, &revision) ||
+                          !(control & SE_DACL_PROTECTED))) {
+    problem =
+        "the access list inherits the folder's (" + std::to_string(dacl->AceCount) + " entries)";
   }
   ::LocalFree(descriptor);
   return problem;

@@ -207,9 +207,10 @@ TEST_F(ZenthorCli, ServeNeverWaitsOnAPipe) {
                                                             "0", "--file-list", elsewhere.string()},
                                    profile_.root() / "lists");
   std::smatch match;
+  std::string first_line;  // outlives the match, which points into it
   ASSERT_TRUE(named_process->wait_until([&] {
-    const std::string out = named_process->out();
-    return std::regex_search(out, match, std::regex(R"(http://127\.0\.0\.1:(\d+)/)"));
+    first_line = named_process->out();
+    return std::regex_search(first_line, match, std::regex(R"(http://127\.0\.0\.1:(\d+)/)"));
   })) << named_process->err();
   const std::string named_base = "http://127.0.0.1:" + match[1].str();
 

@@ -17,6 +17,9 @@
 #include "core/sync/writer_lock.hpp"
 #include "tests/support/folder_link.hpp"
 #include "tests/support/stand_in_game.hpp"
+#ifdef _WIN32
+#include "tests/support/wine_side.hpp"
+#endif
 #include "tests/tools/owner_only_file.hpp"
 #include "tests/tools/zenthor_cli_fixture.hpp"
 
@@ -645,7 +648,6 @@ TEST_F(ZenthorCli, HostOutputsLeaveOtherFilesAlone) {
 
   const CliResult made = run({"keygen", "--out", key.string()});
   ASSERT_EQ(made.exit_code, 0) << made.err;
-  EXPECT_EQ(who_else_can_read(key), "");
   const std::string private_key = read_file_text(key);
   const CliResult built =
       run({"build-manifest", server().string(), "--name", "Test", "--server", "127.0.0.1:28960",
@@ -672,6 +674,20 @@ TEST_F(ZenthorCli, HostOutputsLeaveOtherFilesAlone) {
                            " already exists (a new key needs a new file; see docs/security.md on "
                            "changing keys)\n");
   EXPECT_EQ(read_file_text(key), private_key);
+}
+
+// The key is readable by its owner alone whatever the folder allows: on Windows its access list
+// is its own, not the folder's (which on a server's data drive may let every user in).
+TEST_F(ZenthorCli, KeygenKeyIsReadableByItsOwnerOnly) {
+  const fs::path key = profile_.root() / "keys" / "host.key";
+#ifdef _WIN32
+  if (linux_path(key)) {
+    GTEST_SKIP() << "Windows itself only, not under Wine: Wine keeps no access list set on a file";
+  }
+#endif
+  const CliResult made = run({"keygen", "--out", key.string()});
+  ASSERT_EQ(made.exit_code, 0) << made.err;
+  EXPECT_EQ(who_else_can_read(key), "");
 }
 
 }  // namespace

@@ -178,11 +178,12 @@ std::expected<FileHandle, std::error_code> FolderHandle::open_file(std::string_v
     if (!security) return std::unexpected(security.error());
     owner_only = std::move(*security);
   }
-  auto opened = open_entry(native_->handle, name,
-                           {.access = how.access | FILE_READ_ATTRIBUTES,
-                            .disposition = how.disposition,
-                            .options = FILE_NON_DIRECTORY_FILE,
-                            .security = owner_only ? owner_only->descriptor() : nullptr});
+  auto opened = open_entry(
+      native_->handle, name,
+      {.access = how.access | FILE_READ_ATTRIBUTES | (owner_only ? WRITE_DAC | READ_CONTROL : 0),
+       .disposition = how.disposition,
+       .options = FILE_NON_DIRECTORY_FILE,
+       .security = owner_only ? owner_only->descriptor() : nullptr});
   if (!opened) {
     if (is_link_refused(opened.error())) return std::unexpected(opened.error());
     if (auto status = status_of(name)) {
@@ -192,6 +193,14 @@ std::expected<FileHandle, std::error_code> FolderHandle::open_file(std::string_v
     return std::unexpected(opened.error());
   }
   auto native = std::make_unique<NativeFile>(*opened, how.append);
+  if (owner_only) {
+    if (auto ec = owner_only->apply_to(*opened)) {
+      // The file just made is not left behind without its protection.
+      FILE_DISPOSITION_INFO disposition{TRUE};
+      ::SetFileInformationByHandle(*opened, FileDispositionInfo, &disposition, sizeof disposition);
+      return std::unexpected(ec);
+    }
+  }
   auto status = status_of_handle(*opened);
   if (!status) return std::unexpected(status.error());
   if (status->kind == FileKind::Link) return std::unexpected(link_refused());

@@ -1,5 +1,7 @@
 #include "core/platform/windows/owner_only_security.hpp"
 
+#include <aclapi.h>
+
 #include "core/platform/windows/native_handles.hpp"
 #include "core/platform/windows/win32_errors.hpp"
 
@@ -33,6 +35,15 @@ std::expected<OwnerOnlySecurity, std::error_code> OwnerOnlySecurity::for_current
     return std::unexpected(last_win32_error());
   }
   return security;
+}
+
+std::error_code OwnerOnlySecurity::apply_to(HANDLE file) {
+  const DWORD status = ::SetSecurityInfo(
+      file, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+      nullptr, nullptr, reinterpret_cast<ACL*>(acl_.data()), nullptr);
+  if (status != ERROR_SUCCESS)
+    return std::error_code(static_cast<int>(status), std::system_category());
+  return {};
 }
 
 }  // namespace zenthor::platform

@@ -22,6 +22,10 @@ class OwnerOnlySecurity {
   // For NtCreateFile's object attributes; valid while this object lives.
   PSECURITY_DESCRIPTOR descriptor() { return &descriptor_; }
 
+  // Sets the access list on a file just created through a handle with WRITE_DAC. Windows has
+  // already applied it at the creation; Wine does not, and keeps it only when set this way.
+  std::error_code apply_to(HANDLE file);
+
  private:
   OwnerOnlySecurity() = default;
 
