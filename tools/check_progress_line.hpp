@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/workflow/check_progress.hpp"
+#include "tools/live_line.hpp"
 
 namespace zenthor::cli {
 
@@ -8,17 +9,13 @@ namespace zenthor::cli {
 // and cleared once the check is over. Not live (a pipe, a log, --json): shows nothing at all.
 class CheckProgressLine {
  public:
-  explicit CheckProgressLine(bool live) : live_(live) {}
-  ~CheckProgressLine() { clear(); }
-  CheckProgressLine(const CheckProgressLine&) = delete;
-  CheckProgressLine& operator=(const CheckProgressLine&) = delete;
+  explicit CheckProgressLine(bool live) : line_(live) {}
 
   void show(const CheckProgress& progress);
-  void clear();
+  void clear() { line_.clear(); }
 
  private:
-  bool live_;
-  bool shown_ = false;
+  LiveLine line_;
 };
 
 }  // namespace zenthor::cli

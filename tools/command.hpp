@@ -27,5 +27,6 @@ Command add_serve_command(CLI::App& app);
 Command add_status_command(CLI::App& app);
 Command add_backup_command(CLI::App& app);
 Command add_keygen_command(CLI::App& app);
+Command add_mirrors_command(CLI::App& app);
 
 }  // namespace zenthor::cli

@@ -26,14 +26,6 @@ struct KeygenOptions {
 
 int run_keygen(const KeygenOptions& options) {
   const fs::path out = platform::path_from_utf8(options.out);
-  // A key is never replaced: players who have its public key would refuse every list signed
-  // with the new one, and the old key would be gone.
-  if (platform::link_status(out)) {
-    print_error("Could not write the key: " + platform::path_to_utf8(out) +
-                " already exists (a new key needs a new file; see docs/security.md on changing "
-                "keys)");
-    return kExitFailed;
-  }
   Result<ListSigningKey> key = generate_list_key();
   if (!key) {
     print_error("Could not make a key: " + key.error().to_string());
@@ -45,8 +37,15 @@ int run_keygen(const KeygenOptions& options) {
       return kExitFailed;
     }
   }
-  if (Status written = write_atomic_private(out, key->private_pem); !written) {
-    print_error("Could not write the key: " + written.error().to_string());
+  // A key is never replaced: players who have its public key would refuse every list signed
+  // with the new one, and the old key would be gone. The file is made only where nothing is,
+  // in one step, so that no other writer can slip one in between a look and the write.
+  if (Status written = create_private_file(out, key->private_pem); !written) {
+    std::string message = "Could not write the key: " + written.error().to_string();
+    if (platform::link_status(out)) {
+      message += " (a new key needs a new file; see docs/security.md on changing keys)";
+    }
+    print_error(message);
     return kExitFailed;
   }
   print_line(key->public_key);

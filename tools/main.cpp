@@ -16,7 +16,7 @@ int main(int argc, char** argv) {
 
   CLI::App app(
       "VELMORA Zenthor from the command line: check and sync a game folder, back it up, ask the "
-      "game server who plays, build and serve a server's file list.",
+      "game server who plays, build, serve and check a server's file list.",
       "zenthor");
   app.require_subcommand(1);
   app.set_version_flag("--version", std::string(zenthor::kVersion));
@@ -24,7 +24,7 @@ int main(int argc, char** argv) {
   std::vector<Command> commands = {add_check_command(app),          add_sync_command(app),
                                    add_build_manifest_command(app), add_serve_command(app),
                                    add_status_command(app),         add_backup_command(app),
-                                   add_keygen_command(app)};
+                                   add_keygen_command(app),         add_mirrors_command(app)};
 
   zenthor::platform::show_utf8_on_console();
   // Every text inside the program is UTF-8, the arguments included.

@@ -12,7 +12,8 @@ enum class ServedPathProblem {
 };
 
 // The file a request path names under `root`: "/" followed by "/"-separated names, none of them
-// empty, "." or "..", each step a real folder (not a link) and the last a regular file.
+// empty, "." or "..", none holding a backslash or a colon (a drive or a stream on Windows), each
+// step a real folder (not a link) and the last a regular file.
 std::expected<std::filesystem::path, ServedPathProblem> resolve_served_path(
     const std::filesystem::path& root, std::string_view request_path);
 

@@ -21,6 +21,18 @@ Status write_atomic(const std::filesystem::path& path, std::string_view bytes);
 // moment it is created (mode 0600), never briefly open to others.
 Status write_atomic_private(const std::filesystem::path& path, std::string_view bytes);
 
+// write_atomic for a file among the user's own (a host's file list, its signature): the
+// temporary sibling is ".{name}.{random}.tmp", created exclusively, so that no other file of the
+// user's, whatever its name, is removed or replaced; only `path` itself is. A failed write
+// removes its own temporary file and nothing else.
+Status write_atomic_own_temporary(const std::filesystem::path& path, std::string_view bytes);
+
+// Creates the file `path` with `bytes`, readable and writable by its owner only, and only when
+// nothing has that name yet (error "{path} already exists"): a key is never replaced, not even
+// by a writer racing this one. Flushed to the disk before returning; a failed write removes the
+// file it made. Errors: "write {path}" above the system error.
+Status create_private_file(const std::filesystem::path& path, std::string_view bytes);
+
 // The whole file as bytes. Error: "read {path}" above the system error.
 Result<std::string> read_file(const std::filesystem::path& path);
 

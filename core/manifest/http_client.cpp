@@ -72,9 +72,19 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
   auto* t = static_cast<Transfer*>(user);
   const std::size_t total = size * count;
   t->last_activity = Clock::now();
-  const std::string_view line(data, total);
+  std::string_view line(data, total);
   if (line == "\r\n" || line == "\n") {
     if (!t->report_status()) return 0;
+    return total;
+  }
+  const std::size_t colon = line.find(':');
+  if (t->request->on_header && colon != std::string_view::npos) {
+    const auto trimmed = [](std::string_view text) {
+      const std::size_t first = text.find_first_not_of(" \t\r\n");
+      if (first == std::string_view::npos) return std::string_view();
+      return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+    };
+    t->request->on_header(trimmed(line.substr(0, colon)), trimmed(line.substr(colon + 1)));
   }
   return total;
 }

@@ -40,6 +40,9 @@ struct HttpHeader {
 struct HttpRequest {
   std::string url;
   std::vector<HttpHeader> headers;
+  // Called for each header line of every answer, interim ones included, as name and value with
+  // the white space around them removed.
+  std::function<void(std::string_view name, std::string_view value)> on_header;
   // Called once when the status line and headers are in; return false to stop before the body
   // (get() then still returns the status).
   std::function<bool(long status)> on_status;

@@ -65,6 +65,9 @@ struct Manifest {
   std::vector<std::string> maps;
   std::vector<std::string> extra_maps;
   std::optional<Cod4xInstaller> cod4x;
+  // Mirrors tried for a file only after every one of `mirrors` failed it. Launchers from before
+  // this key skip it, so a list may name backups without those launchers ever using them.
+  std::vector<std::string> fallback_mirrors;
 
   // Reads one JSON document strictly (unknown keys skipped, duplicates and missing keys
   // refused). The error is the reader's message with line and column.

@@ -72,6 +72,7 @@ struct json::Record<Manifest> {
       json::omit_when_empty(json::optional_field("maps", &Manifest::maps)),
       json::omit_when_empty(json::optional_field("extra_maps", &Manifest::extra_maps)),
       json::omit_when_empty(json::optional_field("cod4x", &Manifest::cod4x)),
+      json::omit_when_empty(json::optional_field("fallback_mirrors", &Manifest::fallback_mirrors)),
   };
 };
 

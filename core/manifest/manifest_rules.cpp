@@ -135,8 +135,10 @@ Status check_manifest(const Manifest& manifest) { return check_structure(manifes
 
 Status check_download_sources(const Manifest& manifest, bool is_public) {
   if (manifest.mirrors.empty()) return fail("manifest has no file mirror");
-  for (const std::string& mirror : manifest.mirrors) {
-    if (auto status = check_download_url(mirror, is_public, false); !status) return status;
+  for (const auto* mirrors : {&manifest.mirrors, &manifest.fallback_mirrors}) {
+    for (const std::string& mirror : *mirrors) {
+      if (auto status = check_download_url(mirror, is_public, false); !status) return status;
+    }
   }
   if (manifest.launcher) {
     const LauncherUpdate& update = *manifest.launcher;

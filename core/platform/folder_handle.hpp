@@ -23,7 +23,8 @@ enum class FileOpen {
   Truncate,          // read and write; created when missing, emptied otherwise
   Append,            // read and write; created when missing, written after the bytes already there
   CreateNew,         // read and write; fails with file_exists when anything has the name
-  CreateNewPrivate,  // as CreateNew, readable and writable by the owner only (a secret key)
+  CreateNewPrivate,  // as CreateNew, readable and writable by the owner only (a secret key);
+                     // on Windows with an access list of its own, nothing inherited
   Update,  // read and write; created when missing, kept as it is otherwise (writes at offsets)
 };
 

@@ -1,6 +1,9 @@
 #include "core/foundation/file_io.hpp"
 
+#include <algorithm>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -118,6 +121,59 @@ TEST_F(WriteAtomic, PlantedLinksAreNotFollowed) {
   EXPECT_EQ(read_file_text(elsewhere), "keep me too");
   EXPECT_EQ(platform::link_state(dir_.path() / "pointer").value(), platform::LinkState::NotLink);
   EXPECT_EQ(read_file_text(dir_.path() / "pointer"), "replaced");
+}
+
+// A host's output among the host's own files: whatever is beside it stays, the old temporary
+// name included, and nothing of the write is left behind.
+TEST(WriteAtomicOwnTemporary, TouchesNothingButTheTarget) {
+  TempDir dir;
+  const fs::path target = dir.path() / "manifest.json";
+  const fs::path bystander = dir.path() / "manifest.tmp";
+  write_file(bystander, "the host's own");
+  write_file(target, "old");
+
+  ASSERT_TRUE(write_atomic_own_temporary(target, "new").has_value());
+  ASSERT_TRUE(write_atomic_own_temporary(target, "newer").has_value());
+
+  EXPECT_EQ(read_file_text(target), "newer");
+  EXPECT_EQ(read_file_text(bystander), "the host's own");
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir.path())) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"manifest.json", "manifest.tmp"}));
+
+  // A target that cannot be replaced (a folder) leaves no temporary file either.
+  fs::create_directories(dir.path() / "folder" / "inside");
+  auto refused = write_atomic_own_temporary(dir.path() / "folder", "x");
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_THAT(refused.error().to_string(),
+              StartsWith("rename to " + (dir.path() / "folder").string() + ": "));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 3);
+}
+
+TEST(CreatePrivateFile, MakesANewFileOnlyAndNeverReplacesOne) {
+  TempDir dir;
+  const fs::path key = dir.path() / "host.key";
+  ASSERT_TRUE(create_private_file(key, "secret").has_value());
+  EXPECT_EQ(read_file_text(key), "secret");
+#ifndef _WIN32
+  EXPECT_EQ(fs::status(key).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+#endif
+
+  auto again = create_private_file(key, "other");
+  ASSERT_FALSE(again.has_value());
+  EXPECT_EQ(again.error().to_string(), key.string() + " already exists");
+  EXPECT_EQ(read_file_text(key), "secret");
+
+  // Not a folder's name either, nor written into a missing folder.
+  fs::create_directories(dir.path() / "taken");
+  EXPECT_EQ(create_private_file(dir.path() / "taken", "x").error().to_string(),
+            (dir.path() / "taken").string() + " already exists");
+  EXPECT_THAT(create_private_file(dir.path() / "missing" / "k", "x").error().to_string(),
+              StartsWith("write " + (dir.path() / "missing" / "k").string() + ": "));
 }
 
 TEST(ReadFile, GivesTheBytesOrAReadError) {

@@ -164,6 +164,22 @@ TEST(ManifestReadTest, DuplicateAndMissingFieldsAtEveryLevel) {
   EXPECT_EQ(cod4x->cod4x->size, 2u);
 }
 
+// Written last, and only when there is one: lists without them keep their bytes.
+TEST(ManifestReadTest, FallbackMirrorsReadAndWriteBackAfterEverythingElse) {
+  const std::string text = minimal_with("\n}", R"(,
+  "fallback_mirrors": [
+    "https://backup.example.com/z"
+  ]
+})");
+  auto manifest = Manifest::from_json(text);
+  ASSERT_TRUE(manifest) << manifest.error().to_string();
+  EXPECT_EQ(manifest->fallback_mirrors, std::vector<std::string>{"https://backup.example.com/z"});
+  EXPECT_EQ(manifest->to_json_indented(), text);
+  EXPECT_TRUE(
+      read_error(minimal_with(R"("format": 1,)", R"("format": 1, "fallback_mirrors": null,)"))
+          .starts_with("invalid type: null"));
+}
+
 TEST(ManifestReadTest, ErrorsCarryLineAndColumn) {
   EXPECT_EQ(read_error(minimal_with(R"("size": 123,)", R"("size": 123, "size": 1,)")),
             "duplicate field `size` at line 13 column 25");

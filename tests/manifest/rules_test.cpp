@@ -154,6 +154,15 @@ std::vector<RuleCase> rule_cases() {
       {"second mirror checked",
        manifest_with([](Manifest& m) { m.mirrors.push_back("https://files.example.com/#x"); }),
        "invalid download URL"},
+      {"fallback mirror checked", manifest_with([](Manifest& m) {
+         m.fallback_mirrors = {"https://backup.example.com/z?x=1"};
+       }),
+       "download URL must not contain a query"},
+      {"only fallback mirrors", manifest_with([](Manifest& m) {
+         m.fallback_mirrors = m.mirrors;
+         m.mirrors.clear();
+       }),
+       "manifest has no file mirror"},
       {"launcher not an exe", manifest_with([](Manifest& m) {
          m.launcher = LauncherUpdate{"0.4.0", "https://dl.example.com/launcher.zip", 1, kDigest};
        }),
@@ -174,6 +183,9 @@ std::vector<RuleCase> rule_cases() {
       {"public list, localhost https mirror",
        sources_with(true, [](Manifest& m) { m.mirrors = {"https://localhost/z"}; }),
        "public manifest cannot use a loopback download"},
+      {"public list, loopback http fallback mirror",
+       sources_with(true, [](Manifest& m) { m.fallback_mirrors = {"http://127.0.0.1:8080/z"}; }),
+       "public file downloads require HTTPS"},
       {"public list, http launcher",
        sources_with(true,
                     [](Manifest& m) {

@@ -190,6 +190,48 @@ TEST_F(ZenthorCli, ServeRefusesLinkedFileListAndLinkedFolders) {
   }
 }
 
+// A pipe put where the file list or a file is looked for is answered "not found" at once, never
+// read: a worker waiting on it would wait until someone writes.
+TEST_F(ZenthorCli, ServeNeverWaitsOnAPipe) {
+  ASSERT_EQ(::mkfifo((server() / "manifest.json").c_str(), 0600), 0);
+  ASSERT_EQ(::mkfifo((server() / "manifest.json.sig").c_str(), 0600), 0);
+  ASSERT_EQ(::mkfifo((server() / "mods/zenthor/pipe.iwd").c_str(), 0600), 0);
+  const fs::path elsewhere = profile_.root() / "lists" / "named.json";
+  fs::create_directories(elsewhere.parent_path());
+  ASSERT_EQ(::mkfifo(elsewhere.c_str(), 0600), 0);
+
+  std::string base;
+  auto server_process = serve(base);
+  auto named_process =
+      std::make_unique<CliProcess>(std::vector<std::string>{"serve", server().string(), "--port",
+                                                            "0", "--file-list", elsewhere.string()},
+                                   profile_.root() / "lists");
+  std::smatch match;
+  std::string first_line;  // outlives the match, which points into it
+  ASSERT_TRUE(named_process->wait_until([&] {
+    first_line = named_process->out();
+    return std::regex_search(first_line, match, std::regex(R"(http://127\.0\.0\.1:(\d+)/)"));
+  })) << named_process->err();
+  const std::string named_base = "http://127.0.0.1:" + match[1].str();
+
+  struct Case {
+    std::string base;
+    std::string path;
+  };
+  for (const Case& c : {Case{base, "/manifest.json"}, Case{base, "/manifest.json.sig"},
+                        Case{base, "/mods/zenthor/pipe.iwd"}, Case{named_base, "/manifest.json"}}) {
+    httplib::Client client(c.base);
+    // A failure time-out only: the answer comes at once.
+    client.set_read_timeout(std::chrono::seconds(10));
+    const auto response = client.Get(c.path);
+    ASSERT_TRUE(response) << c.base << c.path;
+    EXPECT_EQ(response->status, 404) << c.base << c.path;
+  }
+  // Every worker is still free: Ctrl-C ends the server at once.
+  server_process->send_signal(SIGINT);
+  EXPECT_EQ(server_process->wait(std::chrono::seconds(5)).exit_code, 0);
+}
+
 // Connections that trickle their request heads a byte at a time hold a worker each; others are
 // still answered while they do.
 TEST_F(ZenthorCli, ServeAnswersWhileOtherClientsTrickleTheirRequests) {
@@ -317,6 +359,29 @@ TEST_F(ZenthorCli, CheckAndSyncShowHashingProgressOnlyOnATerminal) {
       << synced.out;
   EXPECT_EQ(read_file_text(game() / "mods/zenthor/z_mod.iwd"),
             read_file_text(server() / "mods/zenthor/z_mod.iwd"));
+}
+
+// zenthor mirrors shows how far it is as one line on a terminal, cleared before the tables; in a
+// pipe nothing of it.
+TEST_F(ZenthorCli, MirrorsShowsProgressOnlyOnATerminal) {
+  ASSERT_EQ(build_manifest(server().string()).exit_code, 0);
+  const std::string list = (server() / "manifest.json").string();
+
+  const CliResult piped = run({"mirrors", list});
+  ASSERT_EQ(piped.exit_code, 0) << piped.err;
+  EXPECT_EQ(piped.out.find("Checking mirrors"), std::string::npos) << piped.out;
+  EXPECT_EQ(piped.out.find('\r'), std::string::npos) << piped.out;
+
+  const CliResult shown = run_zenthor_on_terminal({"mirrors", list}, outputs());
+  ASSERT_EQ(shown.exit_code, 0) << shown.err;
+  const std::size_t line = shown.out.find("\rChecking mirrors: ");
+  const std::size_t cleared = shown.out.rfind("\r\x1b[K");
+  const std::size_t table = shown.out.find("Mirror " + server().string());
+  ASSERT_NE(line, std::string::npos) << shown.out;
+  ASSERT_NE(cleared, std::string::npos) << shown.out;
+  EXPECT_LT(line, cleared);
+  EXPECT_LT(cleared, table);
+  EXPECT_NE(shown.out.find(" of 4 files \u00b7 "), std::string::npos) << shown.out;
 }
 
 // build-manifest lists only what serve would hand out: links (to files or folders) and special

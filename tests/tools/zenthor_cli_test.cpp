@@ -12,9 +12,15 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "core/manifest/list_signature.hpp"
+#include "core/sync/file_hash.hpp"
 #include "core/sync/writer_lock.hpp"
 #include "tests/support/folder_link.hpp"
 #include "tests/support/stand_in_game.hpp"
+#ifdef _WIN32
+#include "tests/support/wine_side.hpp"
+#endif
+#include "tests/tools/owner_only_file.hpp"
 #include "tests/tools/zenthor_cli_fixture.hpp"
 
 namespace zenthor::test {
@@ -266,7 +272,8 @@ TEST_F(ZenthorCli, HostsHiddenBehindEscapesAreRefused) {
 
 TEST_F(ZenthorCli, BuildManifestRefusesBadFilesAndWritesNothing) {
   const fs::path list = server() / "manifest.json";
-  write_file(list, "previous list");
+  ASSERT_EQ(build_manifest("http://127.0.0.1:28980").exit_code, 0);
+  const std::string previous = read_file_text(list);
   struct Case {
     const char* name;
     std::string file;
@@ -296,7 +303,7 @@ TEST_F(ZenthorCli, BuildManifestRefusesBadFilesAndWritesNothing) {
     EXPECT_EQ(result.exit_code, 1);
     EXPECT_TRUE(result.err.starts_with("Could not build the file list: ")) << result.err;
     EXPECT_TRUE(result.err.ends_with(c.message + "\n")) << result.err;
-    EXPECT_EQ(read_file_text(list), "previous list");
+    EXPECT_EQ(read_file_text(list), previous);
     if (c.file.starts_with("usermaps/")) {
       fs::remove_all((server() / c.file).parent_path());
     } else if (!c.file.empty()) {
@@ -362,7 +369,9 @@ TEST_F(ZenthorCli, EveryCommandHasHelp) {
                                              {"check", "--help"},
                                              {"sync", "--help"},
                                              {"build-manifest", "--help"},
-                                             {"serve", "--help"}}) {
+                                             {"serve", "--help"},
+                                             {"mirrors", "--help"},
+                                             {"keygen", "--help"}}) {
     const CliResult result = run(args);
     EXPECT_EQ(result.exit_code, 0) << args[0];
     EXPECT_NE(result.out.find("Usage:"), std::string::npos) << args[0];
@@ -404,6 +413,317 @@ TEST_F(ZenthorCli, ServeAnswersRangesAsHttpSays) {
       EXPECT_EQ(response->body, c.body);
     }
   }
+}
+
+// A page that points a name of its own at 127.0.0.1 (DNS rebinding) sends that name as the
+// Host: it gets nothing. A drive in the path (on Windows it would replace the folder) is refused.
+TEST_F(ZenthorCli, ServeAnswersOnlyItsOwnNameAndStaysInItsFolder) {
+  write_file(profile_.root() / "secret.iwd", "outside");
+  std::string base;
+  auto server_process = serve(base);
+  const std::string port = base.substr(base.rfind(':') + 1);
+  httplib::Client client(base);
+
+  struct Case {
+    std::string host;
+    int status;
+  };
+  for (const Case& c : {Case{"127.0.0.1:" + port, 200}, Case{"localhost:" + port, 200},
+                        Case{"localhost", 200}, Case{"rebind.example.net:" + port, 421},
+                        Case{"rebind.example.net", 421}, Case{"127.0.0.1:1", 421}}) {
+    for (const std::string path : {"/manifest.json", "/mods/zenthor/mod.ff"}) {
+      write_file(server() / "manifest.json", "{}");
+      const auto response = client.Get(path, {{"Host", c.host}});
+      ASSERT_TRUE(response) << c.host << path;
+      EXPECT_EQ(response->status, c.status) << c.host << path;
+      if (c.status == 421) {
+        EXPECT_EQ(response->body, "this server answers only to localhost and 127.0.0.1\n");
+      }
+    }
+  }
+
+  const std::string outside = (profile_.root() / "secret.iwd").string();
+  const std::string outside_path = outside.starts_with("/") ? outside : "/" + outside;
+  for (const std::string& path :
+       {std::string("/C:/windows/win.ini"), std::string("/C:windows/win.ini"),
+        std::string("/mods/zenthor/mod.ff:stream"), outside_path}) {
+    const auto response = client.Get(path);
+    ASSERT_TRUE(response) << path;
+    EXPECT_NE(response->status, 200) << path;
+    EXPECT_EQ(response->body.find("outside"), std::string::npos) << path;
+    EXPECT_EQ(response->body.find("[fonts]"), std::string::npos) << path;
+  }
+  EXPECT_EQ(client.Get("/C:/windows/win.ini")->status, 403);
+  EXPECT_EQ(client.Get("/mods/zenthor/mod.ff:stream")->status, 403);
+}
+
+nlohmann::json read_list(const fs::path& list) {
+  return nlohmann::json::parse(read_file_text(list));
+}
+
+std::string sha256_of(const fs::path& file) {
+  auto digest = file_sha256(file);
+  EXPECT_TRUE(digest) << digest.error().to_string();
+  return digest ? *digest : "";
+}
+
+// Every block a list can hold, set once: a rebuild with no option but the folder carries each
+// over and, with nothing changed, writes nothing at all (the signature still verifies). A block
+// the host added by hand is kept the same way; a map whose folder went is dropped.
+TEST_F(ZenthorCli, RebuildCarriesEveryBlockOverAndChangesNothing) {
+  const fs::path list = server() / "manifest.json";
+  const fs::path key = profile_.root() / "keys" / "host.key";
+  const CliResult made = run({"keygen", "--out", key.string()});
+  ASSERT_EQ(made.exit_code, 0) << made.err;
+  const std::string public_key = made.out.substr(0, made.out.find('\n'));
+  const fs::path launcher = profile_.root() / "dist" / "ZenthorLauncher.exe";
+  const fs::path installer = profile_.root() / "dist" / "cod4x_setup.exe";
+  write_file(launcher, "MZ" + pattern(5'000, 'l'));
+  write_file(installer, "MZ" + pattern(7'000, 'x'));
+
+  const CliResult first = run({"build-manifest",
+                               server().string(),
+                               "--name",
+                               "Test server",
+                               "--server",
+                               "127.0.0.1:28960",
+                               "--mirror",
+                               "http://127.0.0.1:28980",
+                               "--fallback-mirror",
+                               "http://127.0.0.2:28980/backup",
+                               "--maps",
+                               "mp_alpha,mp_beta",
+                               "--motd",
+                               "Welcome!",
+                               "--link",
+                               "Discord=https://discord.example.net/z",
+                               "--launcher-file",
+                               launcher.string(),
+                               "--launcher-version",
+                               "0.4.0",
+                               "--launcher-url",
+                               "http://127.0.0.1:28980/ZenthorLauncher.exe",
+                               "--cod4x-file",
+                               installer.string(),
+                               "--cod4x-version",
+                               "21.1",
+                               "--cod4x-url",
+                               "http://127.0.0.1:28980/cod4x_setup.exe",
+                               "--sign-key",
+                               key.string()});
+  ASSERT_EQ(first.exit_code, 0) << first.err;
+  const nlohmann::json built = read_list(list);
+  EXPECT_EQ(built["launcher"],
+            nlohmann::json({{"version", "0.4.0"},
+                            {"url", "http://127.0.0.1:28980/ZenthorLauncher.exe"},
+                            {"size", 5'002},
+                            {"sha256", sha256_of(launcher)}}));
+  EXPECT_EQ(built["cod4x"], nlohmann::json({{"version", "21.1"},
+                                            {"url", "http://127.0.0.1:28980/cod4x_setup.exe"},
+                                            {"size", 7'002},
+                                            {"sha256", sha256_of(installer)}}));
+  EXPECT_EQ(built["fallback_mirrors"], nlohmann::json({"http://127.0.0.2:28980/backup"}));
+  EXPECT_EQ(built["maps"], nlohmann::json({"mp_alpha", "mp_beta"}));
+  EXPECT_NE(first.out.find("Launcher 0.4.0: http://127.0.0.1:28980/ZenthorLauncher.exe"),
+            std::string::npos)
+      << first.out;
+  const std::string bytes = read_file_text(list);
+  const std::string signature = read_file_text(server() / "manifest.json.sig");
+
+  const CliResult again = run({"build-manifest", server().string(), "--sign-key", key.string()});
+  ASSERT_EQ(again.exit_code, 0) << again.err;
+  EXPECT_TRUE(again.out.starts_with(list.string() + " is up to date (4 files, ")) << again.out;
+  EXPECT_EQ(read_file_text(list), bytes);
+  EXPECT_EQ(read_file_text(server() / "manifest.json.sig"), signature);
+  auto verified = verify_list(public_key, bytes, signature);
+  ASSERT_TRUE(verified) << verified.error().to_string();
+  EXPECT_TRUE(*verified);
+
+  // A block added by hand (here the installer's, under a new URL) is the host's: kept.
+  nlohmann::json edited = built;
+  edited["cod4x"]["url"] = "http://127.0.0.1:28980/cod4x_21.2.exe";
+  write_file(list, edited.dump(2));
+  const CliResult kept = run({"build-manifest", server().string()});
+  ASSERT_EQ(kept.exit_code, 0) << kept.err;
+  EXPECT_EQ(read_list(list)["cod4x"]["url"], "http://127.0.0.1:28980/cod4x_21.2.exe");
+
+  // The rotation's mp_alpha went from the server: dropped with its files, all else kept.
+  fs::remove_all(server() / "usermaps" / "mp_alpha");
+  const CliResult shrunk = run({"build-manifest", server().string()});
+  ASSERT_EQ(shrunk.exit_code, 0) << shrunk.err;
+  EXPECT_TRUE(shrunk.out.starts_with("Dropped map mp_alpha")) << shrunk.out;
+  EXPECT_NE(shrunk.out.find("Wrote " + list.string() + " (3 files, "), std::string::npos)
+      << shrunk.out;
+  EXPECT_NE(shrunk.out.find("Dropped map mp_alpha from the rotation: its folder is gone"),
+            std::string::npos)
+      << shrunk.out;
+  nlohmann::json expected = edited;
+  expected["maps"] = nlohmann::json({"mp_beta"});
+  nlohmann::json after = read_list(list);
+  nlohmann::json files = nlohmann::json::array();
+  for (const auto& file : built["files"]) {
+    if (!file["path"].get<std::string>().starts_with("usermaps/mp_alpha/")) files.push_back(file);
+  }
+  expected["files"] = files;
+  after.erase("built_at");
+  expected.erase("built_at");
+  EXPECT_EQ(after, expected);
+}
+
+TEST_F(ZenthorCli, LauncherAndCod4xOptionsFollowTheDownloadRules) {
+  const fs::path list = server() / "manifest.json";
+  const fs::path program = profile_.root() / "dist" / "setup.exe";
+  write_file(program, "MZ setup");
+  const std::vector<std::string> base = {"build-manifest", server().string(), "--name",  "Test",
+                                         "--server",       "127.0.0.1:28960", "--mirror"};
+
+  struct Case {
+    const char* name;
+    std::string mirror;
+    std::vector<std::string> options;
+    std::string message;  // the end of the error; empty: builds
+  };
+  const std::string missing = (profile_.root() / "dist" / "missing.exe").string();
+  const std::vector<Case> cases = {
+      {"not a program",
+       "http://127.0.0.1:28980",
+       {"--launcher-file", program.string(), "--launcher-version", "1", "--launcher-url",
+        "http://127.0.0.1:28980/launcher.zip"},
+       "--launcher-url http://127.0.0.1:28980/launcher.zip: launcher and CoD4x updates must be "
+       "executable files"},
+      {"public list, plain web installer",
+       "https://files.example.net/z",
+       {"--cod4x-file", program.string(), "--cod4x-url", "http://files.example.net/setup.exe"},
+       "--cod4x-url http://files.example.net/setup.exe: public file downloads require HTTPS"},
+      {"file missing",
+       "http://127.0.0.1:28980",
+       {"--cod4x-file", missing, "--cod4x-url", "http://127.0.0.1:28980/setup.exe"},
+       "--cod4x-file " + missing + ": "},
+      {"installer without a version",
+       "https://files.example.net/z",
+       {"--cod4x-file", program.string(), "--cod4x-url", "https://files.example.net/setup.exe"},
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(list);
+    const CliResult result = run(with(with(base, {c.mirror}), c.options));
+    if (c.message.empty()) {
+      ASSERT_EQ(result.exit_code, 0) << result.err;
+      EXPECT_EQ(read_list(list)["cod4x"]["version"], "");
+      continue;
+    }
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_TRUE(result.err.starts_with("Could not build the file list: " + c.message))
+        << result.err;
+    EXPECT_FALSE(fs::exists(list));
+  }
+
+  // A block needs its file and its address; a version or address alone is a usage error.
+  for (const std::vector<std::string>& options : std::vector<std::vector<std::string>>{
+           {"--launcher-file", program.string(), "--launcher-url", "http://127.0.0.1:1/L.exe"},
+           {"--launcher-file", program.string(), "--launcher-version", "1"},
+           {"--cod4x-url", "http://127.0.0.1:1/setup.exe"},
+           {"--cod4x-version", "21.1"}}) {
+    const CliResult result = run(with(with(base, {"http://127.0.0.1:28980"}), options));
+    EXPECT_EQ(result.exit_code, 2) << options[0] << "\n" << result.err;
+  }
+}
+
+// Whatever is at the output and does not read as a file list stays as it is, unless the host
+// asks for a fresh list.
+TEST_F(ZenthorCli, BuildManifestLeavesABrokenListAlone) {
+  const fs::path list = server() / "manifest.json";
+  ASSERT_EQ(build_manifest("http://127.0.0.1:28980").exit_code, 0);
+  std::string other_format = read_file_text(list);
+  other_format.replace(other_format.find("\"format\": 1"), 11, "\"format\": 2");
+
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string reason;
+  };
+  for (const Case& c :
+       {Case{"not JSON", "{\"name\": \"half a list", "manifest is not valid JSON: "},
+        Case{"another format", other_format, "manifest format 2 is not supported (expected 1)"},
+        Case{"empty", "", "manifest is not valid JSON: "}}) {
+    SCOPED_TRACE(c.name);
+    write_file(list, c.bytes);
+    const CliResult refused = build_manifest("http://127.0.0.1:28980");
+    EXPECT_EQ(refused.exit_code, 1);
+    EXPECT_TRUE(refused.err.starts_with("Could not build the file list: " + list.string() +
+                                        " is not a valid file list: " + c.reason))
+        << refused.err;
+    EXPECT_TRUE(
+        refused.err.ends_with(". It was left as it is; --fresh builds a new list over it.\n"))
+        << refused.err;
+    EXPECT_EQ(read_file_text(list), c.bytes);
+  }
+
+  const CliResult fresh_without_name = run({"build-manifest", server().string(), "--fresh"});
+  EXPECT_EQ(fresh_without_name.exit_code, 2);
+  EXPECT_EQ(fresh_without_name.err,
+            "--name, --server and --mirror are needed for a new file list (--fresh carries "
+            "nothing over)\n");
+  const CliResult fresh =
+      run(with({"build-manifest", server().string(), "--fresh", "--name", "New", "--server",
+                "127.0.0.1:28960", "--mirror", "http://127.0.0.1:28980"},
+               {}));
+  ASSERT_EQ(fresh.exit_code, 0) << fresh.err;
+  EXPECT_EQ(read_list(list)["name"], "New");
+}
+
+// A host's own files beside its outputs are never touched: not a file named like the old
+// temporary name of the list, its signature or the key, nor an existing key.
+TEST_F(ZenthorCli, HostOutputsLeaveOtherFilesAlone) {
+  const fs::path key = profile_.root() / "keys" / "host.key";
+  const std::vector<fs::path> bystanders = {server() / "manifest.tmp",
+                                            server() / "manifest.json.tmp",
+                                            profile_.root() / "keys" / "host.tmp"};
+  for (const fs::path& file : bystanders) write_file(file, "the host's own " + file.string());
+
+  const CliResult made = run({"keygen", "--out", key.string()});
+  ASSERT_EQ(made.exit_code, 0) << made.err;
+  const std::string private_key = read_file_text(key);
+  const CliResult built =
+      run({"build-manifest", server().string(), "--name", "Test", "--server", "127.0.0.1:28960",
+           "--mirror", "http://127.0.0.1:28980", "--sign-key", key.string()});
+  ASSERT_EQ(built.exit_code, 0) << built.err;
+  EXPECT_TRUE(fs::exists(server() / "manifest.json.sig"));
+  for (const fs::path& file : bystanders) {
+    EXPECT_EQ(read_file_text(file), "the host's own " + file.string());
+  }
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(server())) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names,
+            (std::vector<std::string>{"manifest.json", "manifest.json.sig", "manifest.json.tmp",
+                                      "manifest.tmp", "mods", "usermaps"}))
+      << "no temporary file is left behind";
+
+  // An existing key is never replaced, and says so.
+  const CliResult again = run({"keygen", "--out", key.string()});
+  EXPECT_EQ(again.exit_code, 1);
+  EXPECT_EQ(again.err, "Could not write the key: " + key.string() +
+                           " already exists (a new key needs a new file; see docs/security.md on "
+                           "changing keys)\n");
+  EXPECT_EQ(read_file_text(key), private_key);
+}
+
+// The key is readable by its owner alone whatever the folder allows: on Windows its access list
+// is its own, not the folder's (which on a server's data drive may let every user in).
+TEST_F(ZenthorCli, KeygenKeyIsReadableByItsOwnerOnly) {
+  const fs::path key = profile_.root() / "keys" / "host.key";
+#ifdef _WIN32
+  if (linux_path(key)) {
+    GTEST_SKIP() << "Windows itself only, not under Wine: Wine keeps no access list set on a file";
+  }
+#endif
+  const CliResult made = run({"keygen", "--out", key.string()});
+  ASSERT_EQ(made.exit_code, 0) << made.err;
+  EXPECT_EQ(who_else_can_read(key), "");
 }
 
 }  // namespace

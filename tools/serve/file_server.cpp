@@ -1,7 +1,8 @@
 // zenthor-serve, the program behind `zenthor serve`: a host's local test of a file list and its
 // files (and the demo's file host). Listens on 127.0.0.1 only; never answers a path outside the
-// folder or through a link. A connection gets a time limit for each request head and the pool of
-// workers is large, so that clients trickling their requests cannot keep others waiting.
+// folder or through a link, and only to requests that name it (see own_host.hpp). A connection gets
+// a time limit for each request head and the pool of workers is large, so that clients trickling
+// their requests cannot keep others waiting.
 
 #include "tools/serve/file_server.hpp"
 
@@ -10,7 +11,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <fstream>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -21,6 +21,7 @@
 #include <fmt/core.h>
 
 #include "core/foundation/file_io.hpp"
+#include "core/platform/file_handle.hpp"
 #include "core/platform/file_status.hpp"
 #include "core/platform/path_text.hpp"
 #include "core/platform/stream_socket.hpp"
@@ -28,6 +29,7 @@
 #include "tools/interrupt.hpp"
 #include "tools/serve/byte_ranges.hpp"
 #include "tools/serve/connection_stream.hpp"
+#include "tools/serve/own_host.hpp"
 #include "tools/serve_options.hpp"
 #include "tools/served_path.hpp"
 #include "tools/text_output.hpp"
@@ -84,13 +86,18 @@ class FileServer : public httplib::Server {
 
 // An open file streamed in chunks, so a large file never sits in memory.
 struct OpenFile {
-  std::ifstream stream;
-  std::vector<char> buffer;
+  platform::FileHandle file;
+  std::vector<std::byte> buffer;
 };
 
 void refuse(httplib::Response& res) {
   res.status = 403;
   res.set_content("refused\n", "text/plain");
+}
+
+void no_file_list(std::string_view suffix, httplib::Response& res) {
+  res.status = 404;
+  res.set_content(suffix.empty() ? "no file list\n" : "no signature\n", "text/plain");
 }
 
 // The file list (and its signature, `suffix` ".sig", beside it) is checked like every other
@@ -107,13 +114,12 @@ void serve_file_list(const fs::path& root, const std::optional<fs::path>& named,
     if (status && status->kind == platform::FileKind::Link) return refuse(res);
   } else if (auto resolved = resolve_served_path(root, "/" + default_name); !resolved) {
     if (resolved.error() == ServedPathProblem::Refused) return refuse(res);
+    return no_file_list(suffix, res);
   }
+  // Read through a handle that refuses a pipe or device without waiting on it: a FIFO put at
+  // the name never holds a worker.
   Result<std::string> bytes = read_file(file_list);
-  if (!bytes) {
-    res.status = 404;
-    res.set_content(suffix.empty() ? "no file list\n" : "no signature\n", "text/plain");
-    return;
-  }
+  if (!bytes) return no_file_list(suffix, res);
   res.set_content(std::move(*bytes), suffix.empty() ? "application/json" : "text/plain");
 }
 
@@ -125,18 +131,20 @@ void serve_asset(const fs::path& root, const httplib::Request& req, httplib::Res
     res.set_content(refused ? "refused\n" : "not found\n", "text/plain");
     return;
   }
-  std::error_code ec;
-  const std::uintmax_t size = fs::file_size(*resolved, ec);
-  auto file = std::make_shared<OpenFile>();
-  file->stream.open(*resolved, std::ios::binary);
-  if (ec || !file->stream) {
+  // The open refuses anything but a regular file without waiting on it, whatever was put at the
+  // name since it was looked at.
+  auto opened = platform::FileHandle::open_for_reading(*resolved);
+  auto status = opened ? opened->status() : std::unexpected(opened.error());
+  if (!status) {
     res.status = 404;
     res.set_content("not found\n", "text/plain");
     return;
   }
+  const std::uint64_t size = status->size;
+  auto file = std::make_shared<OpenFile>(OpenFile{std::move(*opened), {}});
   res.set_header("Accept-Ranges", "bytes");
-  std::uintmax_t offset = 0;
-  std::uintmax_t length = size;
+  std::uint64_t offset = 0;
+  std::uint64_t length = size;
   if (req.has_header("Range")) {
     const ByteRangeAnswer answer = parse_byte_ranges(req.get_header_value("Range"), size);
     if (answer.kind == ByteRangeAnswer::Kind::Unsatisfiable) {
@@ -159,14 +167,10 @@ void serve_asset(const fs::path& root, const httplib::Request& req, httplib::Res
   res.set_content_provider(
       static_cast<std::size_t>(length), "application/octet-stream",
       [file, offset](std::size_t at, std::size_t left, httplib::DataSink& sink) {
-        const std::size_t want = std::min(left, kChunk);
-        file->buffer.resize(kChunk);
-        file->stream.clear();
-        file->stream.seekg(static_cast<std::streamoff>(offset + at));
-        file->stream.read(file->buffer.data(), static_cast<std::streamsize>(want));
-        const std::streamsize got = file->stream.gcount();
-        if (got <= 0) return false;
-        return sink.write(file->buffer.data(), static_cast<std::size_t>(got));
+        file->buffer.resize(std::min(left, kChunk));
+        auto got = file->file.read_at(offset + at, file->buffer);
+        if (!got || *got == 0) return false;
+        return sink.write(reinterpret_cast<const char*>(file->buffer.data()), *got);
       });
 }
 
@@ -202,6 +206,14 @@ int run_serve(const ServeOptions& options) {
   server.set_logger(log_request);
 
   int port = options.port;
+  server.set_pre_routing_handler([&port](const httplib::Request& req, httplib::Response& res) {
+    if (names_this_server(req.get_header_value("Host"), port)) {
+      return httplib::Server::HandlerResponse::Unhandled;
+    }
+    res.status = 421;
+    res.set_content("this server answers only to localhost and 127.0.0.1\n", "text/plain");
+    return httplib::Server::HandlerResponse::Handled;
+  });
   if (port == 0) {
     port = server.bind_to_any_port("127.0.0.1");
   } else if (!server.bind_to_port("127.0.0.1", port)) {

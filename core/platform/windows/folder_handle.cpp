@@ -3,12 +3,14 @@
 #include <winternl.h>
 
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/platform/handle_errors.hpp"
 #include "core/platform/windows/native_handles.hpp"
 #include "core/platform/windows/nt_files.hpp"
+#include "core/platform/windows/owner_only_security.hpp"
 #include "core/platform/windows/wide_text.hpp"
 #include "core/platform/windows/win32_errors.hpp"
 
@@ -78,9 +80,7 @@ FileAccess access_for(FileOpen mode) {
       // Appending without the right to write elsewhere: the system puts every write at the end.
       return {GENERIC_READ | FILE_APPEND_DATA | FILE_WRITE_ATTRIBUTES, FILE_OPEN_IF, true};
     case FileOpen::CreateNew:
-    // The owner-only form inherits the folder's access list: the launcher's folders are under
-    // the user's profile, which only that user (and the administrators) can read.
-    case FileOpen::CreateNewPrivate:
+    case FileOpen::CreateNewPrivate:  // with an access list of its own, see open_file
       return {kReadWrite, FILE_CREATE, false};
     case FileOpen::Update:
       return {kReadWrite, FILE_OPEN_IF, false};
@@ -170,10 +170,20 @@ std::expected<FileHandle, std::error_code> FolderHandle::open_file(std::string_v
     if (status->kind != FileKind::Regular) return std::unexpected(not_regular_file());
   }
   const FileAccess how = access_for(mode);
-  auto opened = open_entry(native_->handle, name,
-                           {.access = how.access | FILE_READ_ATTRIBUTES,
-                            .disposition = how.disposition,
-                            .options = FILE_NON_DIRECTORY_FILE});
+  // A secret is readable by its owner alone from its first moment, wherever it is made: the
+  // folder's inherited access list may let every user of the machine read it.
+  std::optional<OwnerOnlySecurity> owner_only;
+  if (mode == FileOpen::CreateNewPrivate) {
+    auto security = OwnerOnlySecurity::for_current_user();
+    if (!security) return std::unexpected(security.error());
+    owner_only = std::move(*security);
+  }
+  auto opened = open_entry(
+      native_->handle, name,
+      {.access = how.access | FILE_READ_ATTRIBUTES | (owner_only ? WRITE_DAC | READ_CONTROL : 0),
+       .disposition = how.disposition,
+       .options = FILE_NON_DIRECTORY_FILE,
+       .security = owner_only ? owner_only->descriptor() : nullptr});
   if (!opened) {
     if (is_link_refused(opened.error())) return std::unexpected(opened.error());
     if (auto status = status_of(name)) {
@@ -183,6 +193,14 @@ std::expected<FileHandle, std::error_code> FolderHandle::open_file(std::string_v
     return std::unexpected(opened.error());
   }
   auto native = std::make_unique<NativeFile>(*opened, how.append);
+  if (owner_only) {
+    if (auto ec = owner_only->apply_to(*opened)) {
+      // The file just made is not left behind without its protection.
+      FILE_DISPOSITION_INFO disposition{TRUE};
+      ::SetFileInformationByHandle(*opened, FileDispositionInfo, &disposition, sizeof disposition);
+      return std::unexpected(ec);
+    }
+  }
   auto status = status_of_handle(*opened);
   if (!status) return std::unexpected(status.error());
   if (status->kind == FileKind::Link) return std::unexpected(link_refused());

@@ -40,7 +40,7 @@ std::expected<HANDLE, std::error_code> nt_open(HANDLE folder, std::wstring& name
                                                const RelativeOpen& how) {
   UNICODE_STRING text = counted(name);
   OBJECT_ATTRIBUTES attributes;
-  InitializeObjectAttributes(&attributes, &text, OBJ_CASE_INSENSITIVE, folder, nullptr);
+  InitializeObjectAttributes(&attributes, &text, OBJ_CASE_INSENSITIVE, folder, how.security);
   IO_STATUS_BLOCK io{};
   HANDLE handle = nullptr;
   const NTSTATUS status = ::NtCreateFile(

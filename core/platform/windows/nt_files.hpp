@@ -20,6 +20,8 @@ struct RelativeOpen {
   ULONG share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
   ULONG disposition = 0;  // FILE_OPEN, FILE_CREATE, FILE_OPEN_IF, FILE_OVERWRITE_IF
   ULONG options = 0;      // FILE_DIRECTORY_FILE, FILE_NON_DIRECTORY_FILE, ...
+  // The security of a file this open creates; none: inherited from the folder.
+  PSECURITY_DESCRIPTOR security = nullptr;
 };
 
 // Opens `name` (one UTF-8 path component) inside `folder`, never following a reparse point at
