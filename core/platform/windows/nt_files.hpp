@@ -20,6 +20,9 @@ struct RelativeOpen {
   ULONG share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
   ULONG disposition = 0;  // FILE_OPEN, FILE_CREATE, FILE_OPEN_IF, FILE_OVERWRITE_IF
   ULONG options = 0;      // FILE_DIRECTORY_FILE, FILE_NON_DIRECTORY_FILE, ...
+  // Opens a reparse point at the name through the system (its filter) instead of as itself;
+  // only for a name already seen to be a reparse point that is not a link.
+  bool through_reparse_point = false;
 };
 
 // Opens `name` (one UTF-8 path component) inside `folder`, never following a reparse point at
