@@ -8,7 +8,7 @@ set -eu
 build_dir=${1:?usage: fuzz/run.sh <build dir>}
 seconds=${FUZZ_SECONDS:-50}
 here=$(cd "$(dirname "$0")" && pwd)
-targets="manifest_fuzz address_fuzz hash_cache_fuzz"
+targets="manifest_fuzz address_fuzz hash_cache_fuzz p256_key_fuzz"
 
 if [ ! -f "$build_dir/CMakeCache.txt" ]; then
   cmake -S "$here/.." -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug \

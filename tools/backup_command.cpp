@@ -18,6 +18,7 @@
 #include "core/foundation/unicode_text.hpp"
 #include "core/game/game_dir.hpp"
 #include "core/maintenance/backup_job.hpp"
+#include "core/maintenance/backup_summary.hpp"
 #include "core/platform/path_text.hpp"
 #include "core/platform/terminal.hpp"
 #include "core/sync/rate_window.hpp"
@@ -140,12 +141,8 @@ int run_backup_command(const BackupOptions& options) {
         display.progress(*progress);
       } else if (auto* done = std::get_if<BackupEvent::Finished>(&event->value)) {
         display.finish();
-        log_line("backup finished: " + std::to_string(done->files_copied) + " copied, " +
-                 std::to_string(done->files_unchanged) + " unchanged, " +
-                 std::to_string(done->total_bytes) + " bytes");
-        print_line("Backup complete: " + std::to_string(done->files_copied) + " files copied, " +
-                   std::to_string(done->files_unchanged) + " already there (" +
-                   format_size(done->total_bytes) + ") in " + platform::path_to_utf8(destination));
+        log_line(backup_finished_log_line(*done));
+        print_line(backup_summary(*done) + " in " + platform::path_to_utf8(destination));
         return kExitOk;
       } else if (auto* failed = std::get_if<BackupEvent::Failed>(&event->value)) {
         display.finish();

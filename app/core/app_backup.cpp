@@ -2,10 +2,10 @@
 
 #include "app/core/launcher_app.hpp"
 #include "app/core/overloaded.hpp"
-#include "core/foundation/formatting.hpp"
 #include "core/foundation/log.hpp"
 #include "core/foundation/unicode_text.hpp"
 #include "core/maintenance/backup_job.hpp"
+#include "core/maintenance/backup_summary.hpp"
 #include "core/maintenance/backup_validation.hpp"
 #include "core/platform/path_text.hpp"
 
@@ -36,34 +36,29 @@ void LauncherApp::drain_backup() {
   if (!running) return;
   while (auto event = running->events.try_recv()) {
     bool ended = false;
-    std::visit(
-        Overloaded{
-            [&](BackupEvent::Scanned& scanned) {
-              running->files_found = scanned.files_found;
-              running->total_bytes = scanned.total_bytes;
-            },
-            [&](BackupEvent::Progress& progress) {
-              running->current_file = std::move(progress.current_file);
-              running->bytes_done = progress.bytes_done;
-              running->files_done = progress.files_done;
-            },
-            [&](BackupEvent::Finished& done) {
-              log_line("backup finished: " + std::to_string(done.files_copied) + " copied, " +
-                       std::to_string(done.files_unchanged) + " unchanged, " +
-                       std::to_string(done.total_bytes) + " bytes");
-              std::string summary = "Backup complete: " + std::to_string(done.files_copied) +
-                                    " files copied, " + std::to_string(done.files_unchanged) +
-                                    " already there (" + format_size(done.total_bytes) + ")";
-              state_.backup.value = BackupState::Finished{running->destination, std::move(summary)};
-              ended = true;
-            },
-            [&](BackupEvent::Failed& failed) {
-              log_line("backup failed: " + failed.message);
-              state_.backup.value = BackupState::Failed{std::move(failed.message)};
-              ended = true;
-            },
-        },
-        event->value);
+    std::visit(Overloaded{
+                   [&](BackupEvent::Scanned& scanned) {
+                     running->files_found = scanned.files_found;
+                     running->total_bytes = scanned.total_bytes;
+                   },
+                   [&](BackupEvent::Progress& progress) {
+                     running->current_file = std::move(progress.current_file);
+                     running->bytes_done = progress.bytes_done;
+                     running->files_done = progress.files_done;
+                   },
+                   [&](BackupEvent::Finished& done) {
+                     log_line(backup_finished_log_line(done));
+                     state_.backup.value =
+                         BackupState::Finished{running->destination, backup_summary(done)};
+                     ended = true;
+                   },
+                   [&](BackupEvent::Failed& failed) {
+                     log_line("backup failed: " + failed.message);
+                     state_.backup.value = BackupState::Failed{std::move(failed.message)};
+                     ended = true;
+                   },
+               },
+               event->value);
     if (ended) return;
   }
   running->rate.add(clock_.now(), running->bytes_done);

@@ -61,8 +61,9 @@ void LauncherApp::start_cod4x_install() {
     return;
   }
   log_line("downloading CoD4x installer to " + platform::path_to_utf8(*target));
-  state_.cod4x_install.value =
-      Cod4xInstallState::Downloading{std::move(events_rx), *target, cancel, 0};
+  Cod4xInstallState::Downloading downloading{std::move(events_rx), *target, cancel, 0};
+  downloading.expected = {installer.size, installer.sha256};
+  state_.cod4x_install.value = std::move(downloading);
 }
 
 void LauncherApp::drain_cod4x() {
@@ -80,21 +81,25 @@ void LauncherApp::drain_cod4x() {
     install.value = Cod4xInstallState::Failed{std::move(*outcome->failure)};
     return;
   }
-  const std::filesystem::path target = downloading->target;  // the state changes below
-  start_cod4x_installer(target);
+  // The state changes below.
+  const std::filesystem::path target = downloading->target;
+  const platform::ExpectedFile expected = downloading->expected;
+  start_cod4x_installer(target, expected);
 }
 
-void LauncherApp::start_cod4x_installer(const std::filesystem::path& installer) {
+void LauncherApp::start_cod4x_installer(const std::filesystem::path& installer,
+                                        const platform::ExpectedFile& expected) {
   log_line("CoD4x installer downloaded, starting " + platform::path_to_utf8(installer));
-  auto process =
-      run_installer(installer, state_.settings.game_dir.value_or(std::filesystem::path()));
-  if (!process) {
-    std::string message = process.error().to_string();
+  auto running = run_installer(installer, expected,
+                               state_.settings.game_dir.value_or(std::filesystem::path()));
+  if (!running) {
+    std::string message = running.error().to_string();
     log_line("CoD4x installer failed: " + message);
     state_.cod4x_install.value = Cod4xInstallState::Failed{std::move(message)};
     return;
   }
-  state_.cod4x_install.value = Cod4xInstallState::InstallerRunning{std::move(*process)};
+  state_.cod4x_install.value =
+      Cod4xInstallState::InstallerRunning{std::move(running->process), std::move(running->file)};
   set_status(StatusColour::Warning, "CoD4x installer started. Follow its steps, then come back.");
 }
 

@@ -2,10 +2,12 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <variant>
 
 #include "app/core/one_file_download.hpp"
+#include "core/platform/held_file.hpp"
 #include "core/platform/process.hpp"
 
 namespace zenthor {
@@ -16,6 +18,7 @@ struct Cod4xInstallState {
   using Downloading = OneFileDownload;
   struct InstallerRunning {
     platform::ChildProcess process;
+    std::optional<platform::HeldFile> file;  // the checked installer, held until it has ended
   };
   struct Failed {
     std::string message;

@@ -113,7 +113,8 @@ class LauncherApp {
   // The CoD4x install flow (cod4x_flow.cpp).
   void apply_cod4x_action(UiAction::Cod4x::Kind kind);
   void start_cod4x_install();
-  void start_cod4x_installer(const std::filesystem::path& installer);
+  void start_cod4x_installer(const std::filesystem::path& installer,
+                             const platform::ExpectedFile& expected);
   void watch_cod4x_installer();
   void move_strays_aside();
   void set_after_launch(AfterLaunch choice);

@@ -118,7 +118,8 @@ void LauncherApp::drain_launcher_update() {
 void LauncherApp::apply_launcher_update() {
   const auto& ready = std::get<LauncherUpdateState::Ready>(state_.launcher_update.value);
   log_line("applying launcher update");
-  const std::string error = self_update_.apply(ready.path).to_string();
+  const LauncherUpdate& offer = *state_.launcher_update.offer;
+  const std::string error = self_update_.apply(ready.path, {offer.size, offer.sha256}).to_string();
   // Still here: the swap failed and put back what it had moved; the file stays ready.
   log_line("update apply failed: " + error);
   set_status(StatusColour::Error, "Could not apply the update: " + error);

@@ -10,6 +10,7 @@
 
 #include "core/foundation/cancel_flag.hpp"
 #include "core/foundation/channel.hpp"
+#include "core/platform/held_file.hpp"
 #include "core/sync/download_event.hpp"
 
 namespace zenthor {
@@ -26,6 +27,8 @@ struct OneFileDownload {
   std::filesystem::path target;
   CancelFlag cancel;
   std::uint64_t bytes_done = 0;
+  // What the file must be; checked again right before it is used.
+  platform::ExpectedFile expected;
   // How the file ended, held until the run itself is over.
   bool file_done = false;
   std::optional<std::string> failure;

@@ -9,8 +9,8 @@ namespace fs = std::filesystem;
 using platform::KnownFolder;
 
 fs::path AppPaths::data_dir() {
-  auto base = platform::known_folder(KnownFolder::LocalAppData).value_or(platform::temp_dir());
-  return base / "ZenthorLauncher";
+  auto base = platform::known_folder(KnownFolder::LocalAppData);
+  return base.value_or(platform::private_fallback_folder()) / "ZenthorLauncher";
 }
 
 fs::path AppPaths::settings_file() { return data_dir() / "settings.json"; }
@@ -22,7 +22,7 @@ fs::path AppPaths::downloads_dir() { return data_dir() / "downloads"; }
 fs::path AppPaths::default_backup_dir() {
   auto base = platform::known_folder(KnownFolder::Documents);
   if (!base) base = platform::known_folder(KnownFolder::Profile);
-  return base.value_or(platform::temp_dir()) / "Call of Duty 4 backup";
+  return base.value_or(platform::private_fallback_folder()) / "Call of Duty 4 backup";
 }
 
 std::optional<fs::path> AppPaths::side_config_file() {

@@ -8,8 +8,10 @@
 
 namespace zenthor {
 
-Result<platform::ChildProcess> run_installer(const std::filesystem::path& installer,
-                                             const std::filesystem::path& game_dir) {
+namespace {
+
+Result<platform::ChildProcess> start_installer(const std::filesystem::path& installer,
+                                               const std::filesystem::path& game_dir) {
   // Run through Wine, the installer installs into the prefix the game runs in, where the
   // detection looks.
   const auto prefix = platform::wine_prefix_for(game_dir);
@@ -19,14 +21,25 @@ Result<platform::ChildProcess> run_installer(const std::filesystem::path& instal
   }
   auto through_shell = platform::start_elevated_and_wait(installer, prefix);
   if (through_shell) return std::move(*through_shell);
-  Error error = Error::system(through_shell.error());
   // Without Wine, say so rather than leave a bare "No such file or directory".
-  std::error_code ignored;
-  if (!platform::can_run_windows_programs() && std::filesystem::exists(installer, ignored)) {
-    error = Error("neither wine nor wine64 was found to run this Windows program",
-                  through_shell.error());
+  if (!platform::can_run_windows_programs()) {
+    return fail(Error("neither wine nor wine64 was found to run this Windows program",
+                      through_shell.error()));
   }
-  return fail(std::move(error).context("start " + platform::path_to_utf8(installer)));
+  return fail(Error::system(through_shell.error()));
+}
+
+}  // namespace
+
+Result<RunningInstaller> run_installer(const std::filesystem::path& installer,
+                                       const platform::ExpectedFile& expected,
+                                       const std::filesystem::path& game_dir) {
+  const std::string context = "start " + platform::path_to_utf8(installer);
+  auto held = platform::HeldFile::open_verified(installer, expected, platform::HeldFor::Running);
+  if (!held) return fail(Error::system(held.error()).context(context));
+  auto process = start_installer(installer, game_dir);
+  if (!process) return fail(std::move(process.error()).context(context));
+  return RunningInstaller{std::move(*held), std::move(*process)};
 }
 
 }  // namespace zenthor

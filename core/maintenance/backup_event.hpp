@@ -22,6 +22,7 @@ struct BackupEvent {
     std::uint64_t files_copied = 0;
     std::uint64_t files_unchanged = 0;
     std::uint64_t total_bytes = 0;
+    std::uint64_t files_skipped = 0;  // named in the log by the scan
   };
   struct Failed {
     std::string message;  // the error with its cause chain

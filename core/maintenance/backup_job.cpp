@@ -69,7 +69,7 @@ Result<BackupEvent::Finished> back_up(const fs::path& game_folder, const fs::pat
   auto copier = BackupCopier::open(game_folder, backup_folder, cancel);
   if (!copier) return fail(std::move(copier.error()));
 
-  BackupEvent::Finished counts{0, 0, scan->total_bytes};
+  BackupEvent::Finished counts{0, 0, scan->total_bytes, scan->skipped};
   std::uint64_t bytes_done = 0;
   std::uint64_t files_done = 0;
   auto last_progress = std::chrono::steady_clock::now();

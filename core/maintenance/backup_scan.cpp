@@ -38,9 +38,12 @@ Result<BackupScan> scan_for_backup(const fs::path& game_folder) {
       case platform::FileKind::Link:
         // Never entered: the walk itself would take a Windows reparse point for a folder.
         walk.disable_recursion_pending();
+        log_line("backup: skipped " + platform::path_to_utf8(path) + " (a link)");
+        ++scan.skipped;
         continue;
       case platform::FileKind::Other:
         log_line("backup: skipped " + platform::path_to_utf8(path) + " (not a regular file)");
+        ++scan.skipped;
         continue;
       case platform::FileKind::Regular:
         break;

@@ -21,11 +21,14 @@ struct BackupFile {
 struct BackupScan {
   std::vector<BackupFile> files;  // in the order the file system lists them
   std::uint64_t total_bytes = 0;
+  std::uint64_t skipped = 0;  // links and what is not a regular file, each named in the log
 };
 
-// Walks `game_folder` without following links. Folders are descended into; links are skipped;
-// a pipe, socket or device is skipped with a log line (copying one could block or never end);
-// so is the one-writer lock file. Errors: "scan the game folder" above the walk's error.
+// Walks `game_folder` without following links. Folders are descended into. A link (a Windows
+// reparse point only when its tag is a link's: a deduplicated file or a cloud placeholder is a
+// file like any other) is skipped, and so is a pipe, socket or device (copying one could block
+// or never end): each with a log line naming it, and counted. The one-writer lock file is the
+// launcher's own and left out silently. Errors: "scan the game folder" above the walk's error.
 Result<BackupScan> scan_for_backup(const std::filesystem::path& game_folder);
 
 }  // namespace zenthor

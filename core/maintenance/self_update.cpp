@@ -52,9 +52,17 @@ fs::path old_executable_path(const fs::path& executable) {
   return executable.parent_path() / name;
 }
 
-Status swap_in_update(const fs::path& executable, const fs::path& downloaded) {
+Status swap_in_update(const fs::path& executable, const fs::path& downloaded,
+                      const platform::ExpectedFile& expected) {
   if (!is_existing_file(downloaded)) {
     return fail("downloaded launcher is missing: " + platform::path_to_utf8(downloaded));
+  }
+  // Held from the check until the new build has started: what starts is what was checked.
+  auto held = platform::HeldFile::open_verified(downloaded, expected, platform::HeldFor::Moving);
+  if (!held) {
+    return fail(
+        Error::system(held.error())
+            .context("check the downloaded launcher " + platform::path_to_utf8(downloaded)));
   }
   const fs::path old = old_executable_path(executable);
   std::error_code ignored;
@@ -64,14 +72,14 @@ Status swap_in_update(const fs::path& executable, const fs::path& downloaded) {
     return fail(Error::system(ec).context("move the running launcher aside to " +
                                           platform::path_to_utf8(old)));
   }
-  if (auto ec = rename_path(downloaded, executable)) {
+  if (auto ec = held->rename_to(executable)) {
     (void)rename_path(old, executable);
     return fail(Error::system(ec).context("move the new launcher to " +
                                           platform::path_to_utf8(executable)));
   }
   auto started = platform::start_process(platform::ProcessSpec{executable, {"--updated"}, {}, {}});
   if (!started) {
-    (void)rename_path(executable, downloaded);
+    (void)held->rename_to(downloaded);
     (void)rename_path(old, executable);
     return fail(
         Error::system(started.error()).context("start " + platform::path_to_utf8(executable)));
@@ -84,10 +92,10 @@ Status swap_in_update(const fs::path& executable, const fs::path& downloaded) {
   return {};
 }
 
-Error apply_update(const fs::path& downloaded) {
+Error apply_update(const fs::path& downloaded, const platform::ExpectedFile& expected) {
   auto executable = running_launcher();
   if (!executable) return std::move(executable.error());
-  if (auto swapped = swap_in_update(*executable, downloaded); !swapped) {
+  if (auto swapped = swap_in_update(*executable, downloaded, expected); !swapped) {
     return std::move(swapped.error());
   }
   std::fflush(nullptr);

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "core/foundation/error.hpp"
+#include "core/platform/held_file.hpp"
 
 namespace zenthor {
 
@@ -18,15 +19,19 @@ Result<std::filesystem::path> launcher_update_folder();
 // launcher.exe -> launcher.old.exe; a name without extension gets ".old" appended.
 std::filesystem::path old_executable_path(const std::filesystem::path& executable);
 
-// The swap at `executable`: the old build aside to old_executable_path, `downloaded` in its
-// place, started with "--updated", the emptied update folder removed. Each failure puts back
-// what had been moved and names its step. Returns once the new build has started.
+// The swap at `executable`: `downloaded` checked again (its size and SHA-256 must still be
+// `expected`, read through a handle held until the new build has started: a changed file is
+// refused before anything moves, in the context "check the downloaded launcher"), the old build
+// aside to old_executable_path, the checked file in its place, started with "--updated", the
+// emptied update folder removed. Each failure puts back what had been moved and names its step.
+// Returns once the new build has started.
 Status swap_in_update(const std::filesystem::path& executable,
-                      const std::filesystem::path& downloaded);
+                      const std::filesystem::path& downloaded,
+                      const platform::ExpectedFile& expected);
 
 // swap_in_update for the running launcher, then this process ends with exit code 0 at once.
 // Returns only the error of a failed swap.
-Error apply_update(const std::filesystem::path& downloaded);
+Error apply_update(const std::filesystem::path& downloaded, const platform::ExpectedFile& expected);
 
 // Deletes the old executable a swap left beside `executable`, retrying up to 10 times 200 ms
 // apart while the previous process may still hold it. Reports nothing.

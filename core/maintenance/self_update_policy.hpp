@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "core/foundation/error.hpp"
+#include "core/platform/held_file.hpp"
 
 namespace zenthor {
 
@@ -20,8 +21,11 @@ struct SelfUpdatePolicy {
   std::function<Status(const std::filesystem::path& downloaded)> accepts;
   // Where a build is downloaded to (launcher_update_folder).
   std::function<Result<std::filesystem::path>()> update_folder;
-  // Swaps the build in and ends this process (apply_update); returns only its error.
-  std::function<Error(const std::filesystem::path& downloaded)> apply;
+  // Swaps the build in, checked again against what the file list gave, and ends this process
+  // (apply_update); returns only its error.
+  std::function<Error(const std::filesystem::path& downloaded,
+                      const platform::ExpectedFile& expected)>
+      apply;
 };
 
 // This build's own policy, with the real folder and swap: a build is offered and accepted only

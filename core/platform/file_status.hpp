@@ -23,7 +23,8 @@ struct FileStatus {
 std::expected<FileStatus, std::error_code> file_status(const std::filesystem::path& path);
 
 // Metadata of `path` itself without following a link (lstat): the kind is Link for a symbolic
-// link (on Windows, any reparse point), whose size and time are then the link's own.
+// link (on Windows, a reparse point whose tag is a link's: reparse_tag.hpp), whose size and time
+// are then the link's own.
 std::expected<FileStatus, std::error_code> link_status(const std::filesystem::path& path);
 
 }  // namespace zenthor::platform

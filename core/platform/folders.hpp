@@ -39,6 +39,16 @@ std::optional<std::filesystem::path> wine_prefix_for(const std::filesystem::path
 std::optional<std::filesystem::path> program_local_app_data(
     const std::filesystem::path& program_folder);
 
+// The folder that stands in for a missing LocalAppData, Documents or Profile folder, for the
+// launcher's own files and the default backup. On Windows the system's temporary folder (the
+// user's own there). On Linux the temporary folder is shared by every user, so the fallback is
+// "zenthor-{uid}" inside it: created owner-only (0700) when missing, and used only while it is
+// a folder (not a link) owned by this user that neither its group nor others may write (an
+// owner-only mode is restored when only read or search bits were added). Anything else there
+// may hold files another user planted: it is left untouched and the fallback is a path under
+// /dev/null, where nothing can be read and every write fails.
+std::filesystem::path private_fallback_folder();
+
 // The system's temporary folder: on Windows GetTempPath's (TMP, TEMP, the user's profile, the
 // Windows folder), without its closing backslash; on Linux $TMPDIR when absolute, else /tmp.
 // Always available.

@@ -1,7 +1,8 @@
 #pragma once
 
-// Whether a path is itself a link, without following it. On Windows every reparse point
-// (symbolic link, junction, mount point) counts; on Linux a symbolic link (lstat, S_ISLNK).
+// Whether a path is itself a link, without following it. On Windows a reparse point whose tag
+// is a link's (symbolic link, junction, mount point; see reparse_tag.hpp) counts; on Linux a
+// symbolic link (lstat, S_ISLNK).
 
 #include <expected>
 #include <filesystem>

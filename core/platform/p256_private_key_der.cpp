@@ -91,14 +91,18 @@ std::optional<P256PrivateKey> read_ec_private_key(std::span<const std::uint8_t> 
   P256PrivateKey key;
   std::copy(scalar->content.begin(), scalar->content.end(),
             key.scalar.end() - static_cast<std::ptrdiff_t>(scalar->content.size()));
+  // An optional part whose header promises more bytes than there are is refused like any
+  // other broken element, never read.
   if (reader.peek_tag() == kDerParameters) {
     auto parameters = reader.next();
+    if (!parameters) return std::nullopt;
     DerReader curve(parameters->content);
     auto oid = curve.next(kDerOid);
     if (!oid || !same_bytes(oid->content, kPrime256v1) || !curve.done()) return std::nullopt;
   }
   if (reader.peek_tag() == kDerPublicKey) {
     auto wrapped = reader.next();
+    if (!wrapped) return std::nullopt;
     DerReader inner(wrapped->content);
     auto bits = inner.next(kDerBitString);
     // No unused bits, then the uncompressed point.

@@ -64,12 +64,14 @@ std::expected<ChildProcess, std::error_code> start_process(const ProcessSpec& sp
 // Wine (`wine` or `wine64`) is on the PATH.
 bool can_run_windows_programs();
 
-// Starts `program` through the shell's `start /wait`, which may ask for elevation, and returns
-// the shell process: it lives until the program has ended. On Windows that is
-// `cmd.exe /c start "" /wait <program>` without a console window; on Linux it is Wine's own
-// `cmd /c start "" /wait <program's Windows path>` (through `wine`, else `wine64`). Fails with
-// "no such file" when neither is found. Through Wine it runs with WINEPREFIX set to
-// `wine_prefix` when given.
+// Starts `program` through the shell, which may ask for elevation, as `start /wait` would, and
+// returns a process that lives until the program has ended. The path is never read by a command
+// interpreter, where "&", "^", "%" or "(" in it (a profile such as C:\Users\R&D) would split or
+// change it: on Windows the shell's own start (ShellExecuteExW) is asked for the program's
+// process, which is what is returned and waited for; on Linux Wine's `start /wait /unix
+// <program>` (through `wine`, else `wine64`), which does the same inside Wine and lasts until
+// the program ends. Fails with "no such file" when neither is found. Through Wine it runs with
+// WINEPREFIX set to `wine_prefix` when given.
 std::expected<ChildProcess, std::error_code> start_elevated_and_wait(
     const std::filesystem::path& program,
     const std::optional<std::filesystem::path>& wine_prefix = std::nullopt);

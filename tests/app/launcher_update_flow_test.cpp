@@ -30,8 +30,9 @@ class LauncherUpdateFlow : public AppFixture {
         },
         .update_folder = [this]() -> Result<fs::path> { return update_folder(); },
         .apply =
-            [this](const fs::path& downloaded) {
+            [this](const fs::path& downloaded, const platform::ExpectedFile& expected) {
               applied_.push_back(downloaded);
+              applied_as_.push_back(expected);
               return Error("moved nothing").context("move the running launcher aside to x.old");
             }};
   }
@@ -68,6 +69,7 @@ class LauncherUpdateFlow : public AppFixture {
 
   bool refuse_ = false;
   std::vector<fs::path> applied_;
+  std::vector<platform::ExpectedFile> applied_as_;  // what each swap was to check the build as
 };
 
 TEST_F(LauncherUpdateFlow, OnlyNewerVersionsAreOfferedAndAnOfferStandsUntilTheBlockChanges) {
@@ -111,6 +113,10 @@ TEST_F(LauncherUpdateFlow, DownloadsIntoTheUpdateFolderAndRestarts) {
   // A failed swap names its step, and the build stays ready for another try.
   act(UpdateKind::Apply);
   EXPECT_EQ(applied_, std::vector<fs::path>{target});
+  // The swap checks the build again against what the file list said it is.
+  ASSERT_EQ(applied_as_.size(), 1u);
+  EXPECT_EQ(applied_as_[0].size, kBuild.size());
+  EXPECT_EQ(applied_as_[0].sha256, manifest_.launcher->sha256);
   EXPECT_TRUE(logged("applying launcher update"));
   const std::string error = "move the running launcher aside to x.old: moved nothing";
   EXPECT_TRUE(logged("update apply failed: " + error));

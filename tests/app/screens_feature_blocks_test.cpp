@@ -105,7 +105,8 @@ TEST_F(Cod4xBlock, DownloadingShowsProgressAndOnlyCancel) {
 TEST_F(Cod4xBlock, ARunningInstallerShowsItsTextAndNoButtons) {
   auto started = platform::start_process(platform::ProcessSpec{"/bin/true", {}, {}, {}});
   ASSERT_TRUE(started);
-  state().cod4x_install.value = Cod4xInstallState::InstallerRunning{std::move(*started)};
+  state().cod4x_install.value =
+      Cod4xInstallState::InstallerRunning{std::move(*started), std::nullopt};
   const std::string text = screen_text();
   EXPECT_TRUE(in_order(
       text, {kHeading, kExplanation,

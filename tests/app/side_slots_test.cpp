@@ -28,7 +28,8 @@ class SideSlotsTest : public AppFixture {
               .update_folder = [this]() -> Result<std::filesystem::path> {
                 return profile_.root() / "launcher-update";
               },
-              .apply = [](const std::filesystem::path&) { return Error("not in this test"); }});
+              .apply = [](const std::filesystem::path&,
+                          const platform::ExpectedFile&) { return Error("not in this test"); }});
     } else {
       app_->apply({UiAction::Recheck{}});
     }

@@ -39,16 +39,6 @@ TEST(AppPaths, ComputedAnewOnEveryCall) {
   EXPECT_NE(AppPaths::log_file(), before);
 }
 
-TEST(AppPaths, NoLocalAppDataUsesTheTemporaryFolder) {
-  ZENTHOR_LINUX_ONLY(kAlwaysThereOnWindows);
-  TempProfile profile;
-  profile.set_env("XDG_DATA_HOME", std::nullopt);
-  profile.set_env("HOME", std::nullopt);
-  EXPECT_EQ(AppPaths::data_dir(), profile.root() / "tmp" / "ZenthorLauncher");
-  EXPECT_EQ(AppPaths::settings_file(),
-            profile.root() / "tmp" / "ZenthorLauncher" / "settings.json");
-}
-
 TEST(AppPaths, DefaultBackupFolderIsInDocuments) {
   TempProfile profile;
   fs::create_directories(profile.home() / "Documents");
@@ -62,13 +52,7 @@ TEST(AppPaths, NoDocumentsUsesTheProfileFolder) {
   EXPECT_EQ(AppPaths::default_backup_dir(), profile.home() / "Call of Duty 4 backup");
 }
 
-TEST(AppPaths, NoDocumentsAndNoProfileUsesTheTemporaryFolder) {
-  ZENTHOR_LINUX_ONLY(kAlwaysThereOnWindows);
-  TempProfile profile;
-  profile.set_env("XDG_DOCUMENTS_DIR", std::nullopt);
-  profile.set_env("HOME", std::nullopt);
-  EXPECT_EQ(AppPaths::default_backup_dir(), profile.root() / "tmp" / "Call of Duty 4 backup");
-}
+// No LocalAppData, Documents or profile folder: private_fallback_test.cpp.
 
 TEST(AppPaths, SideConfigIsBesideTheExecutable) {
   auto exe = platform::executable_path();

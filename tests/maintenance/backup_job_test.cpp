@@ -8,8 +8,11 @@
 #include <sys/stat.h>
 #endif
 
+#include "core/foundation/app_paths.hpp"
+#include "core/foundation/formatting.hpp"
 #include "core/maintenance/backup_copy.hpp"
 #include "core/maintenance/backup_readme.hpp"
+#include "core/maintenance/backup_summary.hpp"
 #include "core/platform/file_copy.hpp"
 #include "core/platform/file_status.hpp"
 #include "core/platform/folder_handle.hpp"
@@ -128,7 +131,10 @@ TEST_F(BackupJob, TwoSecondsApartIsUnchangedThreeIsCopied) {
 }
 
 // A folder link reads as a reparse point under Wine; a file link and a pipe only exist on Linux.
+// Whatever is left out is named in the log and counted, so the result cannot pass for a whole
+// copy.
 TEST_F(BackupJob, LinksAreNeitherCopiedNorFollowedAndPipesAreSkipped) {
+  test::TempProfile profile;  // the log
   test::write_file(dir_.path() / "outside" / "secret.txt", "not the game's");
   test::make_folder_link(dir_.path() / "outside", game() / "outside-link");
 #ifndef _WIN32
@@ -141,6 +147,42 @@ TEST_F(BackupJob, LinksAreNeitherCopiedNorFollowedAndPipesAreSkipped) {
   EXPECT_FALSE(fs::exists(fs::symlink_status(backup() / "main" / "secret.txt")));
   EXPECT_FALSE(fs::exists(fs::symlink_status(backup() / "outside-link")));
   EXPECT_FALSE(fs::exists(fs::symlink_status(backup() / "main" / "pipe")));
+
+  const std::string log = test::read_file_text(AppPaths::log_file());
+  const auto names = [&](const fs::path& path, const char* why) {
+    return log.find("backup: skipped " + platform::path_to_utf8(path) + " (" + why + ")") !=
+           std::string::npos;
+  };
+  EXPECT_TRUE(names(game() / "outside-link", "a link")) << log;
+#ifndef _WIN32
+  EXPECT_TRUE(names(game() / "main" / "secret.txt", "a link")) << log;
+  EXPECT_TRUE(names(game() / "main" / "pipe", "not a regular file")) << log;
+  EXPECT_EQ(done.files_skipped, 3u);
+#else
+  EXPECT_EQ(done.files_skipped, 1u);
+#endif
+  EXPECT_EQ(backup_summary(done),
+            "Backup complete: 4 files copied, 0 already there (" + format_size(done.total_bytes) +
+                "), " + std::to_string(done.files_skipped) + " skipped (see the log)");
+}
+
+TEST(BackupSummary, SkippedFilesAreCountedOnlyWhenThereAreAny) {
+  const struct {
+    BackupEvent::Finished done;
+    const char* summary;
+    const char* log_line;
+  } cases[] = {
+      {{3, 1, 1'234'567, 0},
+       "Backup complete: 3 files copied, 1 already there (1.2 MB)",
+       "backup finished: 3 copied, 1 unchanged, 1234567 bytes"},
+      {{3, 1, 1'234'567, 2},
+       "Backup complete: 3 files copied, 1 already there (1.2 MB), 2 skipped (see the log)",
+       "backup finished: 3 copied, 1 unchanged, 1234567 bytes, 2 skipped"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(backup_summary(c.done), c.summary);
+    EXPECT_EQ(backup_finished_log_line(c.done), c.log_line);
+  }
 }
 
 TEST_F(BackupJob, LinksPlantedInTheBackupAreReplacedNeverWrittenThrough) {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "core/platform/process.hpp"
+#include "core/sync/file_hash.hpp"
 #include "tests/support/process_exit.hpp"
 #include "tests/support/temp_profile.hpp"
 
@@ -31,7 +32,9 @@ TEST(SelfUpdateProcess, TheNewBuildStartsWithUpdatedAndCleansUpAfterTheOld) {
   fs::copy_file(ZENTHOR_SELF_UPDATE_STAND_IN, launcher);
   fs::copy_file(ZENTHOR_SELF_UPDATE_STAND_IN, downloaded);
 
-  ASSERT_EQ(run(launcher, {"apply", downloaded.string()}), 0u);
+  ASSERT_EQ(run(launcher, {"apply", downloaded.string(), std::to_string(fs::file_size(downloaded)),
+                           file_sha256(downloaded).value()}),
+            0u);
 
   // The new build was started at the usual path; it notes its start beside itself.
   const fs::path updated = dir.path() / "updated";

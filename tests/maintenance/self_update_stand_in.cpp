@@ -1,5 +1,7 @@
 // A launcher stand-in for the self-update test.
-//   stand-in apply <downloaded>  swaps <downloaded> in for itself (ends on success)
+//   stand-in apply <downloaded> <size> <sha256>
+//                                swaps <downloaded> in for itself, checked against the size and
+//                                digest (ends on success)
 //   stand-in --updated           writes "updated" beside itself, the sign the new build started
 //   stand-in cleanup             removes the old build beside itself
 
@@ -27,8 +29,8 @@ int main(int argc, char** argv) {
     cleanup_old_launcher();
     return 0;
   }
-  if (mode == "apply" && argc == 3) {
-    const Error error = apply_update(argv[2]);
+  if (mode == "apply" && argc == 5) {
+    const Error error = apply_update(argv[2], {std::stoull(argv[3]), argv[4]});
     std::fprintf(stderr, "%s\n", error.to_string().c_str());
     return 2;
   }

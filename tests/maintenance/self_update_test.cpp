@@ -13,6 +13,7 @@
 
 #include "core/platform/folder_lock.hpp"
 #include "core/platform/process_info.hpp"
+#include "core/sync/file_hash.hpp"
 #include "tests/support/stand_in_game.hpp"
 #include "tests/support/system.hpp"
 #include "tests/support/temp_profile.hpp"
@@ -49,6 +50,7 @@ class SwapTest : public ::testing::Test {
       fs::permissions(downloaded_, fs::perms::owner_all);
     }
     new_build_ = test::read_file_text(downloaded_);
+    expected_ = {new_build_.size(), file_sha256(downloaded_).value()};
   }
 
   // Nothing moved: the old build in place, the download where it was, no old copy.
@@ -59,6 +61,7 @@ class SwapTest : public ::testing::Test {
 
   test::TempDir dir_;
   std::string new_build_;
+  platform::ExpectedFile expected_;  // what the file list said the build is
   fs::path executable_ = dir_.path() / "launcher.exe";
   fs::path downloaded_ = dir_.path() / "launcher-update" / "launcher.exe";
 };
@@ -66,7 +69,7 @@ class SwapTest : public ::testing::Test {
 TEST_F(SwapTest, SwapsStartsAndRemovesTheEmptiedUpdateFolder) {
   // The download run's writer lock file stays behind in the folder it wrote into.
   test::write_file(downloaded_.parent_path() / platform::kFolderLockFileName, "");
-  ASSERT_TRUE(swap_in_update(executable_, downloaded_));
+  ASSERT_TRUE(swap_in_update(executable_, downloaded_, expected_));
   EXPECT_EQ(test::read_file_text(old_executable_path(executable_)), "old build");
   EXPECT_EQ(test::read_file_text(executable_), new_build_);
   EXPECT_FALSE(fs::exists(downloaded_.parent_path()));
@@ -74,16 +77,35 @@ TEST_F(SwapTest, SwapsStartsAndRemovesTheEmptiedUpdateFolder) {
 
 TEST_F(SwapTest, MissingDownloadMovesNothing) {
   fs::remove(downloaded_);
-  auto swapped = swap_in_update(executable_, downloaded_);
+  auto swapped = swap_in_update(executable_, downloaded_, expected_);
   ASSERT_FALSE(swapped);
   EXPECT_EQ(swapped.error().to_string(), "downloaded launcher is missing: " + downloaded_.string());
   expect_untouched();
 }
 
+// The build may have been downloaded days before the swap: it is checked again, and one that is
+// not what the file list named never takes the launcher's place.
+TEST_F(SwapTest, AChangedBuildIsRefusedBeforeAnythingMoves) {
+  std::string changed = new_build_;
+  changed[changed.size() / 2] ^= 0x20;
+  for (const std::string& bytes : {changed, new_build_ + "x"}) {
+    test::write_file(downloaded_, bytes);
+    auto swapped = swap_in_update(executable_, downloaded_, expected_);
+    ASSERT_FALSE(swapped);
+    EXPECT_EQ(swapped.error().to_string(),
+              "check the downloaded launcher " + downloaded_.string() +
+                  ": the file is not the one that was downloaded and verified (its size or "
+                  "SHA-256 differs)");
+    expect_untouched();
+    EXPECT_EQ(test::read_file_text(downloaded_), bytes);
+  }
+}
+
 TEST_F(SwapTest, AFailedStartPutsBothBuildsBack) {
   test::write_file(downloaded_, "no program");
+  expected_ = {10, file_sha256(downloaded_).value()};
   fs::permissions(downloaded_, fs::perms::owner_read | fs::perms::owner_write);
-  auto swapped = swap_in_update(executable_, downloaded_);
+  auto swapped = swap_in_update(executable_, downloaded_, expected_);
   ASSERT_FALSE(swapped);
   EXPECT_TRUE(swapped.error().to_string().starts_with("start " + executable_.string() + ": "))
       << swapped.error().to_string();
@@ -93,7 +115,7 @@ TEST_F(SwapTest, AFailedStartPutsBothBuildsBack) {
 
 TEST_F(SwapTest, AFolderInTheOldBuildsPlaceStopsTheFirstMove) {
   test::write_file(old_executable_path(executable_) / "keep", "x");
-  auto swapped = swap_in_update(executable_, downloaded_);
+  auto swapped = swap_in_update(executable_, downloaded_, expected_);
   ASSERT_FALSE(swapped);
   EXPECT_TRUE(swapped.error().to_string().starts_with(
       "move the running launcher aside to " + old_executable_path(executable_).string() + ": "))
@@ -120,7 +142,7 @@ TEST_F(SwapTest, AReadOnlyFolderChangesNothingAndNamesTheStep) {
         ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
         ::mount(path, path, nullptr, MS_BIND, nullptr) == 0 &&
         ::mount(nullptr, path, nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) == 0) {
-      auto swapped = swap_in_update(executable_, downloaded_);
+      auto swapped = swap_in_update(executable_, downloaded_, expected_);
       answer = swapped ? "swapped" : swapped.error().to_string();
     }
     [[maybe_unused]] auto written = ::write(fds[1], answer.data(), answer.size());

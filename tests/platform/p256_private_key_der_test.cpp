@@ -87,6 +87,26 @@ TEST(P256PrivateKeyDer, RefusesOtherKeysAndBrokenForms) {
   for (const auto& [name, der] : cases) EXPECT_FALSE(read_p256_private_key_der(der)) << name;
 }
 
+// An optional part ([0] curve, [1] public key) whose length runs past the end of the key: the
+// header is all there is.
+TEST(P256PrivateKeyDer, TruncatedOptionalPartsAreTheKeyError) {
+  const std::pair<const char*, std::string_view> cases[] = {
+      {"curve parameters", "300a020101040101a082ffff"},
+      {"public key", "300a020101040101a182ffff"},
+      {"curve parameters, short length", "3008020101040101a005"},
+      {"public key inside PKCS#8",
+       "3026020100301306072a8648ce3d020106082a8648ce3d030107040c300a020101040101a182ffff"},
+  };
+  for (const auto& [name, hex] : cases) {
+    const auto der = from_hex(hex);
+    EXPECT_FALSE(read_p256_private_key_der(der)) << name;
+    // What a caller sees: the same refusal as for any other key that is not one.
+    auto point = p256_public_point(der);
+    ASSERT_FALSE(point) << name;
+    EXPECT_EQ(point.error(), "not a P-256 private key") << name;
+  }
+}
+
 // The system's own key generation writes the same form this file reads and writes.
 TEST(P256PrivateKeyDer, SystemKeysPassThroughUnchanged) {
   auto pair = p256_generate_key();

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/stand_in_game.hpp"
+#include "tests/support/system.hpp"
 #include "tests/support/temp_profile.hpp"
 
 namespace zenthor::platform {
@@ -83,6 +84,32 @@ TEST(Process, MissingProgramIsTheSystemsError) {
   auto child = start_process(spec_of(dir.path() / "absent.exe"));
   ASSERT_FALSE(child);
   EXPECT_EQ(child.error(), std::errc::no_such_file_or_directory);
+}
+
+// The shell start (an installer that must run elevated) takes a path that a command interpreter
+// would split or change ("&" ends a command, "^" escapes, "%" starts a variable, "(" opens a
+// block) as it is, and what it returns is waited for until the program itself ends. (Wine's own
+// ShellExecuteEx expands a %NAME% of a variable that is set, which Windows does only when asked
+// to: no name here is one.)
+TEST(Process, TheShellStartTakesAPathWithCommandCharactersAsItIs) {
+#ifndef _WIN32
+  ZENTHOR_WINDOWS_ONLY("Linux hands the path to Wine's start (the game tests' fake wine)");
+#else
+  test::TempDir dir;
+  for (const char* name : {"R&D", "a^b", "(x86)", "100% sure", "%NOT_SET%", "setup & (1)^%"}) {
+    SCOPED_TRACE(name);
+    const fs::path folder = dir.path() / name;
+    test::install_stand_in_game(folder, ending_with(5, /*wait_for_release=*/true));
+    auto child = start_elevated_and_wait(folder / "iw3mp.exe");
+    ASSERT_TRUE(child) << child.error().message();
+    ASSERT_TRUE(test::wait_for_stand_in_record(folder)) << "the program never started";
+    auto running = child->try_wait();
+    ASSERT_TRUE(running);
+    EXPECT_EQ(*running, std::nullopt) << "what is returned lasts as long as the program";
+    test::release_stand_in_game(folder);
+    EXPECT_EQ(wait_for_end(*child), 5u) << "the program's own end, not a shell's";
+  }
+#endif
 }
 
 }  // namespace

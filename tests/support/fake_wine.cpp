@@ -12,6 +12,9 @@ FakeWine::FakeWine(TempProfile& profile, std::optional<fs::path> creates)
   fs::create_directories(folder_);
   const fs::path record = folder_ / "args";
   const fs::path release = folder_ / "released";
+  // A second stand-in in the same profile starts afresh.
+  fs::remove(record);
+  fs::remove(release);
   std::string script = "#!/bin/sh\n: > '" + record.string() + ".tmp'\n" +
                        "for a in \"$@\"; do printf '%s\\n' \"$a\" >> '" + record.string() +
                        ".tmp'; done\n" + "mv '" + record.string() + ".tmp' '" + record.string() +

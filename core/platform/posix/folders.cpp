@@ -1,13 +1,18 @@
 #include "core/platform/folders.hpp"
 
+#include <fcntl.h>
 #include <pwd.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <fstream>
 #include <iterator>
 #include <string>
 
+#include <sys/stat.h>
+
 #include "core/platform/environment.hpp"
+#include "core/platform/posix/native_handles.hpp"
 
 namespace zenthor::platform {
 namespace {
@@ -129,6 +134,25 @@ std::optional<fs::path> known_folder(KnownFolder folder) {
       return absolute_env("HOME");
   }
   return std::nullopt;
+}
+
+fs::path private_fallback_folder() {
+  const std::string name = "zenthor-" + std::to_string(::geteuid());
+  const fs::path folder = temp_dir() / name;
+  // Refused: a path under a file, where every open and every folder creation fails.
+  const fs::path unusable = fs::path("/dev/null") / name;
+  // Made owner-only from the start; a folder already there is judged below like any other.
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return unusable;
+  // The folder itself, never a link's target, judged on the handle that is then changed.
+  const NativeDescriptor opened(
+      ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  struct stat st {};
+  if (opened.fd < 0 || ::fstat(opened.fd, &st) != 0 || !S_ISDIR(st.st_mode) ||
+      st.st_uid != ::geteuid() || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+    return unusable;
+  }
+  if ((st.st_mode & 07777) != 0700 && ::fchmod(opened.fd, 0700) != 0) return unusable;
+  return folder;
 }
 
 fs::path temp_dir() { return absolute_env("TMPDIR").value_or(fs::path("/tmp")); }

@@ -4,7 +4,6 @@
 #include <spawn.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
@@ -102,13 +101,6 @@ std::optional<fs::path> find_in_path(std::initializer_list<const char*> names) {
   return std::nullopt;
 }
 
-// How Wine names a host path: its Z: drive is the root folder.
-std::string wine_windows_path(const fs::path& path) {
-  std::string text = "Z:" + path.string();
-  std::replace(text.begin(), text.end(), '/', '\\');
-  return text;
-}
-
 // Waits for a process we no longer watch, on a thread of its own, so it leaves no zombie.
 void reap_in_background(pid_t pid) {
   std::thread([pid] {
@@ -172,8 +164,9 @@ std::expected<ChildProcess, std::error_code> start_elevated_and_wait(
   if (ec) return std::unexpected(ec);
   const auto wine = find_in_path({"wine", "wine64"});
   if (!wine) return std::unexpected(std::make_error_code(std::errc::no_such_file_or_directory));
-  const std::vector<std::string> args{
-      wine->string(), "cmd", "/c", "start", "", "/wait", wine_windows_path(absolute)};
+  // Wine's start takes the path as one argument and converts it itself: no command interpreter
+  // reads it.
+  const std::vector<std::string> args{wine->string(), "start", "/wait", "/unix", absolute.string()};
   pid_t pid = 0;
   const int rc = spawn(wine->string(), args, std::nullopt, false, pid, wine_prefix);
   if (rc != 0) return std::unexpected(std::error_code(rc, std::generic_category()));

@@ -1,5 +1,6 @@
 #include "core/platform/file_status.hpp"
 
+#include "core/platform/reparse_tag.hpp"
 #include "core/platform/windows/native_handles.hpp"
 #include "core/platform/windows/win32_errors.hpp"
 
@@ -40,11 +41,41 @@ std::expected<FileStatus, std::error_code> status_of_path(const std::filesystem:
 
 }  // namespace
 
+std::expected<std::optional<std::uint32_t>, std::error_code> reparse_tag_of_handle(HANDLE handle) {
+  FILE_ATTRIBUTE_TAG_INFO info;
+  if (!::GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &info, sizeof info)) {
+    return std::unexpected(last_win32_error());
+  }
+  if (!(info.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) return std::nullopt;
+  return info.ReparseTag;
+}
+
+bool name_is_link(const std::filesystem::path& path) {
+  const DWORD attributes = ::GetFileAttributesW(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    return false;
+  }
+  // The listing gives the tag in dwReserved0.
+  WIN32_FIND_DATAW found;
+  HANDLE find =
+      ::FindFirstFileExW(path.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
+  if (find == INVALID_HANDLE_VALUE) return true;
+  ::FindClose(find);
+  return !(found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ||
+         reparse_tag_is_link(found.dwReserved0);
+}
+
 std::expected<FileStatus, std::error_code> status_of_handle(HANDLE handle) {
   BY_HANDLE_FILE_INFORMATION info;
   if (!::GetFileInformationByHandle(handle, &info)) return std::unexpected(last_win32_error());
-  FileStatus status;
+  bool link = false;
   if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+    auto tag = reparse_tag_of_handle(handle);
+    if (!tag) return std::unexpected(tag.error());
+    link = !*tag || reparse_tag_is_link(**tag);
+  }
+  FileStatus status;
+  if (link) {
     status.kind = FileKind::Link;
   } else if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
     status.kind = FileKind::Directory;
@@ -70,12 +101,7 @@ std::expected<FileStatus, std::error_code> file_status(const std::filesystem::pa
 std::expected<FileStatus, std::error_code> link_status(const std::filesystem::path& path) {
   auto status = status_of_path(path, FILE_FLAG_OPEN_REPARSE_POINT);
   // Wine opens a link made on the Linux side as its target; the name's attributes still tell.
-  if (status && status->kind != FileKind::Link) {
-    const DWORD attributes = ::GetFileAttributesW(path.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-      status->kind = FileKind::Link;
-    }
-  }
+  if (status && status->kind != FileKind::Link && name_is_link(path)) status->kind = FileKind::Link;
   return status;
 }
 

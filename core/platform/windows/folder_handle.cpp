@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/platform/handle_errors.hpp"
+#include "core/platform/reparse_tag.hpp"
 #include "core/platform/windows/native_handles.hpp"
 #include "core/platform/windows/nt_files.hpp"
 #include "core/platform/windows/owner_only_security.hpp"
@@ -19,13 +20,37 @@ namespace {
 
 constexpr ACCESS_MASK kFolderAccess = FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES;
 
-// Whether an open handle is a reparse point (which was opened as itself, not followed).
-std::expected<bool, std::error_code> is_reparse_point(HANDLE handle) {
-  FILE_ATTRIBUTE_TAG_INFO info;
-  if (!::GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &info, sizeof info)) {
-    return std::unexpected(last_win32_error());
+// Whether an open handle is a link: a reparse point (opened as itself, not followed) whose tag
+// is a link's.
+std::expected<bool, std::error_code> is_link_reparse_point(HANDLE handle) {
+  auto tag = reparse_tag_of_handle(handle);
+  if (!tag) return std::unexpected(tag.error());
+  return *tag && reparse_tag_is_link(**tag);
+}
+
+// Whether an open handle is a reparse point that is not a link (a deduplicated file, a cloud
+// placeholder). Opened as itself it shows the system's bookkeeping instead of its data.
+std::expected<bool, std::error_code> is_other_reparse_point(HANDLE handle) {
+  auto tag = reparse_tag_of_handle(handle);
+  if (!tag) return std::unexpected(tag.error());
+  return *tag && !reparse_tag_is_link(**tag);
+}
+
+// `first`, opened as itself, is a reparse point that is no link: `reopen` opens the same name
+// through the system, and that handle is kept only when it is the same file (nothing was
+// swapped in between). `first` is closed either way.
+template <typename Reopen>
+std::expected<HANDLE, std::error_code> through_other_reparse_point(HANDLE first, Reopen reopen) {
+  NativeHandle itself(first);
+  auto reopened = reopen();
+  if (!reopened) return reopened;
+  auto before = identity_of_handle(first);
+  auto after = identity_of_handle(*reopened);
+  if (!before || !after || *before != *after) {
+    ::CloseHandle(*reopened);
+    return std::unexpected(before && after ? link_refused() : last_win32_error());
   }
-  return (info.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+  return reopened;
 }
 
 // Whether the entry `name` of `folder`, opened as `handle`, is a link: the handle is the reparse
@@ -33,7 +58,7 @@ std::expected<bool, std::error_code> is_reparse_point(HANDLE handle) {
 // link even when asked to open it as itself).
 std::expected<bool, std::error_code> opened_a_link(HANDLE folder, std::string_view name,
                                                    HANDLE handle) {
-  auto reparse = is_reparse_point(handle);
+  auto reparse = is_link_reparse_point(handle);
   if (!reparse) return std::unexpected(reparse.error());
   if (*reparse) return true;
   if (!opens_may_follow_links()) return false;
@@ -52,12 +77,25 @@ std::expected<HANDLE, std::error_code> open_entry(HANDLE folder, std::string_vie
     ::CloseHandle(*opened);
     return std::unexpected(link ? link_refused() : link.error());
   }
-  return opened;
+  auto other = is_other_reparse_point(*opened);
+  if (!other || !*other) {
+    if (!other) ::CloseHandle(*opened);
+    return other ? opened : std::unexpected(other.error());
+  }
+  // Only an entry that is there already is opened through it: creating or emptying one could
+  // act on the reparse point itself.
+  if (how.disposition != FILE_OPEN) {
+    ::CloseHandle(*opened);
+    return std::unexpected(std::make_error_code(std::errc::operation_not_supported));
+  }
+  RelativeOpen through = how;
+  through.through_reparse_point = true;
+  return through_other_reparse_point(*opened, [&] { return open_relative(folder, name, through); });
 }
 
 std::expected<FolderHandle, std::error_code> checked_folder(HANDLE handle) {
   auto native = std::make_unique<NativeFolder>(handle);
-  auto reparse = is_reparse_point(handle);
+  auto reparse = is_link_reparse_point(handle);
   if (!reparse) return std::unexpected(reparse.error());
   if (*reparse) return std::unexpected(link_refused());
   return FolderHandle(std::move(native));
@@ -102,12 +140,22 @@ std::expected<FolderHandle, std::error_code> open_folder_by_path(
   }
   // Wine follows a link made on the Linux side even here; the name's own attributes still say
   // it is one.
-  if (extra_flags & FILE_FLAG_OPEN_REPARSE_POINT) {
-    const DWORD attributes = ::GetFileAttributesW(folder.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-      ::CloseHandle(handle);
-      return std::unexpected(link_refused());
-    }
+  if ((extra_flags & FILE_FLAG_OPEN_REPARSE_POINT) && name_is_link(folder)) {
+    ::CloseHandle(handle);
+    return std::unexpected(link_refused());
+  }
+  auto other = is_other_reparse_point(handle);
+  if (other && *other) {
+    auto through =
+        through_other_reparse_point(handle, [&]() -> std::expected<HANDLE, std::error_code> {
+          HANDLE again = ::CreateFileW(folder.c_str(), kFolderAccess | SYNCHRONIZE,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+          if (again == INVALID_HANDLE_VALUE) return std::unexpected(last_win32_error());
+          return again;
+        });
+    if (!through) return std::unexpected(through.error());
+    handle = *through;
   }
   return checked_folder(handle);
 }
@@ -239,7 +287,7 @@ std::error_code FolderHandle::rename(std::string_view from, const FolderHandle& 
   // Under Wine a link is opened as what it points to, which must not move instead.
   auto link = opened_a_link(native_->handle, from, *opened);
   if (!link) return link.error();
-  if (*link && !is_reparse_point(*opened).value_or(false)) {
+  if (*link && !is_link_reparse_point(*opened).value_or(false)) {
     return std::make_error_code(std::errc::operation_not_supported);
   }
   auto wide = utf8_to_wide(to);

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "core/platform/reparse_tag.hpp"
 #include "core/platform/windows/wide_text.hpp"
 #include "core/platform/windows/win32_errors.hpp"
 
@@ -11,11 +12,10 @@ namespace zenthor::platform {
 namespace {
 
 ItemKind kind_of(const WIN32_FIND_DATAW& found) {
-  // Only a name surrogate (symbolic link, junction) is a link; another reparse point (a cloud
-  // placeholder, a deduplicated file) is the file or folder it stands for. A reparse point whose
-  // tag the listing leaves out (Wine gives none) is taken for a link: it is never followed.
+  // Only a link's tag makes a link (reparse_tag.hpp); another reparse point (a cloud
+  // placeholder, a deduplicated file) is the file or folder it stands for.
   if ((found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
-      (found.dwReserved0 == 0 || IsReparseTagNameSurrogate(found.dwReserved0))) {
+      reparse_tag_is_link(found.dwReserved0)) {
     return ItemKind::Link;
   }
   if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return ItemKind::Folder;

@@ -43,6 +43,9 @@ std::optional<std::filesystem::path> program_local_app_data(const std::filesyste
   return known_folder(KnownFolder::LocalAppData);
 }
 
+// The temporary folder Windows gives a user is in that user's own profile.
+std::filesystem::path private_fallback_folder() { return temp_dir(); }
+
 std::filesystem::path temp_dir() {
   std::wstring buffer(MAX_PATH + 1, L'\0');
   DWORD length = ::GetTempPathW(static_cast<DWORD>(buffer.size()), buffer.data());

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "core/platform/windows/native_handles.hpp"
 #include "core/platform/windows/win32_errors.hpp"
 
 namespace zenthor::platform {
@@ -15,7 +16,9 @@ std::expected<LinkState, std::error_code> link_state(const std::filesystem::path
     if (code == std::errc::no_such_file_or_directory) return LinkState::Absent;
     return std::unexpected(code);
   }
-  return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) ? LinkState::Link : LinkState::NotLink;
+  // Only a reparse point whose tag is a link's counts (a deduplicated file is the file itself).
+  if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return LinkState::NotLink;
+  return name_is_link(path) ? LinkState::Link : LinkState::NotLink;
 }
 
 }  // namespace zenthor::platform

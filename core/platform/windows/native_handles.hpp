@@ -8,6 +8,8 @@
 
 #include <cstdint>
 #include <expected>
+#include <filesystem>
+#include <optional>
 #include <system_error>
 
 #include "core/platform/file_status.hpp"
@@ -35,8 +37,18 @@ struct NativeFolder : NativeHandle {
   using NativeHandle::NativeHandle;
 };
 
-// Metadata of an open handle. A reparse point is a Link whatever it points to.
+// Metadata of an open handle. A reparse point is a Link when its tag is a link's
+// (reparse_tag.hpp); another reparse point is the file or folder it is.
 std::expected<FileStatus, std::error_code> status_of_handle(HANDLE handle);
+
+// The reparse tag of what an open handle opened; nothing when it is no reparse point.
+std::expected<std::optional<std::uint32_t>, std::error_code> reparse_tag_of_handle(HANDLE handle);
+
+// Whether the name at `path` itself is a reparse point whose tag is a link's, from the name's
+// own attributes and the folder's listing: Wine opens a link made on the Linux side as its
+// target even when asked for the link, but still lists the name as a reparse point (without a
+// tag, which counts as a link).
+bool name_is_link(const std::filesystem::path& path);
 
 // The volume and file id that name one file on one machine.
 struct FileIdentity {

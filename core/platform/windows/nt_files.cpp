@@ -7,6 +7,7 @@
 #include <limits>
 #include <string>
 
+#include "core/platform/reparse_tag.hpp"
 #include "core/platform/windows/wide_text.hpp"
 #include "core/platform/windows/win32_errors.hpp"
 
@@ -43,10 +44,12 @@ std::expected<HANDLE, std::error_code> nt_open(HANDLE folder, std::wstring& name
   InitializeObjectAttributes(&attributes, &text, OBJ_CASE_INSENSITIVE, folder, how.security);
   IO_STATUS_BLOCK io{};
   HANDLE handle = nullptr;
-  const NTSTATUS status = ::NtCreateFile(
-      &handle, how.access | SYNCHRONIZE, &attributes, &io, nullptr, FILE_ATTRIBUTE_NORMAL,
-      how.share, how.disposition,
-      how.options | FILE_OPEN_REPARSE_POINT | FILE_SYNCHRONOUS_IO_NONALERT, nullptr, 0);
+  const NTSTATUS status =
+      ::NtCreateFile(&handle, how.access | SYNCHRONIZE, &attributes, &io, nullptr,
+                     FILE_ATTRIBUTE_NORMAL, how.share, how.disposition,
+                     how.options | (how.through_reparse_point ? 0 : FILE_OPEN_REPARSE_POINT) |
+                         FILE_SYNCHRONOUS_IO_NONALERT,
+                     nullptr, 0);
   if (status < 0) return std::unexpected(nt_status_error(status));
   return handle;
 }
@@ -88,7 +91,11 @@ std::expected<bool, std::error_code> is_entry_itself(HANDLE folder, std::string_
   ::CloseHandle(*listing);
   if (status < 0) return std::unexpected(nt_status_error(status));
   const auto* entry = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(buffer);
-  if (entry->FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) return false;
+  // For a reparse point the listing's EaSize is its tag.
+  if ((entry->FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
+      reparse_tag_is_link(entry->EaSize)) {
+    return false;
+  }
   BY_HANDLE_FILE_INFORMATION opened;
   if (!::GetFileInformationByHandle(handle, &opened)) return std::unexpected(last_win32_error());
   const auto opened_id =

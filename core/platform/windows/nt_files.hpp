@@ -22,6 +22,9 @@ struct RelativeOpen {
   ULONG options = 0;      // FILE_DIRECTORY_FILE, FILE_NON_DIRECTORY_FILE, ...
   // The security of a file this open creates; none: inherited from the folder.
   PSECURITY_DESCRIPTOR security = nullptr;
+  // Opens a reparse point at the name through the system (its filter) instead of as itself;
+  // only for a name already seen to be a reparse point that is not a link.
+  bool through_reparse_point = false;
 };
 
 // Opens `name` (one UTF-8 path component) inside `folder`, never following a reparse point at

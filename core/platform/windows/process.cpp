@@ -1,5 +1,6 @@
 #include "core/platform/process.hpp"
 
+#include <shellapi.h>
 #include <windows.h>
 
 #include <map>
@@ -89,14 +90,25 @@ bool can_run_windows_programs() { return true; }
 
 std::expected<ChildProcess, std::error_code> start_elevated_and_wait(
     const std::filesystem::path& program, const std::optional<std::filesystem::path>&) {
-  std::wstring system(MAX_PATH, L'\0');
-  const UINT length = ::GetSystemDirectoryW(system.data(), static_cast<UINT>(system.size()));
-  if (length == 0 || length >= system.size()) return std::unexpected(last_win32_error());
-  system.resize(length);
-  const std::filesystem::path shell = std::filesystem::path(system) / L"cmd.exe";
-  // `start` takes its first quoted argument as the window's title: an empty one goes first.
-  return create_process(shell, {L"/c", L"start", L"", L"/wait", program.native()}, std::nullopt,
-                        CREATE_NO_WINDOW);
+  std::error_code ec;
+  const std::filesystem::path absolute = std::filesystem::absolute(program, ec);
+  if (ec) return std::unexpected(ec);
+  // What `cmd /c start "" /wait` does in the end, without cmd reading the path: the shell
+  // starts the program (asking for elevation when its manifest wants it) and hands over the
+  // program's own process, which is then waited for.
+  SHELLEXECUTEINFOW start{};
+  start.cbSize = sizeof start;
+  start.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
+  start.lpFile = absolute.c_str();
+  start.nShow = SW_SHOWNORMAL;
+  if (!::ShellExecuteExW(&start)) return std::unexpected(last_win32_error());
+  // The shell may hand a file to a running program instead of starting one: nothing to wait for.
+  if (start.hProcess == nullptr) {
+    return std::unexpected(std::make_error_code(std::errc::no_child_process));
+  }
+  const long pid = static_cast<long>(::GetProcessId(start.hProcess));
+  process_handles().add(pid, start.hProcess);
+  return ChildProcess(pid);
 }
 
 }  // namespace zenthor::platform
