@@ -223,8 +223,10 @@ FileVerdict check_local_file(const std::filesystem::path& path, const ListedFile
     return verdict;
   }
   if (quick) return verdict;
-  Result<std::string> digest =
-      file_sha256(path, [&](std::size_t bytes) { on_read ? on_read(bytes) : void(); });
+  Result<std::string> digest = file_sha256(path, [&](std::size_t bytes) {
+    if (on_read) on_read(bytes);
+    return true;
+  });
   if (!digest) {
     verdict.faults.push_back("cannot be read (" + digest.error().to_string() + ")");
   } else if (*digest != file.sha256) {

@@ -18,6 +18,7 @@
 
 #include "core/manifest/fetch.hpp"
 #include "core/manifest/http_client.hpp"
+#include "core/manifest/list_source.hpp"
 #include "core/manifest/source.hpp"
 #include "core/platform/path_text.hpp"
 #include "core/platform/terminal.hpp"
@@ -138,7 +139,7 @@ void run_tasks(const std::vector<Task>& tasks, std::vector<SourceReport>& report
 }
 
 int run_mirrors(const MirrorsOptions& options) {
-  Result<Manifest> manifest = fetch_manifest(options.file_list, launcher_http_profile());
+  Result<Manifest> manifest = fetch_manifest(list_source(options.file_list), launcher_http_profile());
   if (!manifest) {
     print_error("Could not load the file list from " + options.file_list + ": " +
                 manifest.error().to_string());
