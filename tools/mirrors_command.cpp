@@ -139,7 +139,8 @@ void run_tasks(const std::vector<Task>& tasks, std::vector<SourceReport>& report
 }
 
 int run_mirrors(const MirrorsOptions& options) {
-  Result<Manifest> manifest = fetch_manifest(list_source(options.file_list), launcher_http_profile());
+  Result<Manifest> manifest =
+      fetch_manifest(list_source(options.file_list), launcher_http_profile());
   if (!manifest) {
     print_error("Could not load the file list from " + options.file_list + ": " +
                 manifest.error().to_string());
