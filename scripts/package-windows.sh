@@ -2,7 +2,7 @@
 # Builds dist/zenthor-{version}-win64.zip from the Windows release build (MinGW-w64): the launcher
 # zenthor-launcher.exe, the command line zenthor.exe with its local web server zenthor-serve.exe
 # (each linked statically, so that nothing else is needed beside them), an example launcher.json
-# for distributors, and a short README.
+# for distributors, a short README and the host's guide.
 #
 #   scripts/package-windows.sh [-DZENTHOR_DEFAULT_MANIFEST_URL=https://.../manifest.json]
 #
@@ -45,6 +45,7 @@ done
 for text in README.txt launcher.example.json; do
   sed -e "s/@VERSION@/$version/" -e 's/$/\r/' "packaging/windows/$text" >"$staging/$text"
 done
+sed -e 's/$/\r/' docs/hosting.md >"$staging/hosting.md"
 
 archive=$PWD/dist/$name.zip
 rm -f "$archive"
