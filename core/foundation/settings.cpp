@@ -4,6 +4,7 @@
 #include <exception>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <tuple>
 
 #include "core/foundation/app_paths.hpp"
@@ -129,7 +130,16 @@ SideConfig SideConfig::load() {
   auto path = AppPaths::side_config_file();
   if (!path) return {};
   auto text = read_file(*path);
-  if (!text) return {};
+  if (!text) {
+    SideConfig unreadable;
+    const auto& code = text.error().code();
+    // Absent is the usual case; anything else may hide a key the distributor meant to set.
+    if (!code || *code != std::errc::no_such_file_or_directory) {
+      unreadable.read_failure =
+          "could not read " + platform::path_to_utf8(*path) + ": " + text.error().cause();
+    }
+    return unreadable;
+  }
   return from_json(*text);
 }
 
@@ -151,15 +161,30 @@ std::string effective_manifest_url(const Settings& settings, const SideConfig& s
   return kDefaultManifestUrl;
 }
 
+std::string_view built_in_manifest_public_key() { return kBuiltInManifestPublicKey; }
+
+ListTrust list_trust(const SideConfig& side_config, std::string_view built_in_key) {
+  if (!side_config.read_failure.empty()) {
+    return {.public_key = std::string(), .refusal = side_config.read_failure};
+  }
+  const std::string_view distributed = trim_white_space(side_config.manifest_public_key);
+  const std::string_view built_in = trim_white_space(built_in_key);
+  if (side_config.unreadable_key) return {.public_key = std::string()};
+  if (built_in.empty()) {
+    if (distributed.empty()) return {};
+    return {.public_key = std::string(distributed)};
+  }
+  if (!distributed.empty() && distributed != built_in) {
+    return {.public_key = std::string(built_in),
+            .refusal =
+                "launcher.json names a file list key other than the one built into this "
+                "launcher"};
+  }
+  return {.public_key = std::string(built_in)};
+}
+
 std::optional<std::string> configured_manifest_public_key(const SideConfig& side_config) {
-  if (side_config.unreadable_key) return std::string();
-  if (auto distributed = trim_white_space(side_config.manifest_public_key); !distributed.empty()) {
-    return std::string(distributed);
-  }
-  if (auto built_in = trim_white_space(kBuiltInManifestPublicKey); !built_in.empty()) {
-    return std::string(built_in);
-  }
-  return std::nullopt;
+  return list_trust(side_config).public_key;
 }
 
 std::size_t effective_workers(const Settings& settings) {

@@ -54,6 +54,9 @@ struct SideConfig {
   // The file is there but does not load, and its text names manifest_public_key: a key was meant
   // to be configured, so lists are refused rather than read unchecked.
   bool unreadable_key = false;
+  // The file is there but could not be read at all (a folder of that name, no permission):
+  // "could not read {path}: {cause}". Whatever it names is unknown, so every list is refused.
+  std::string read_failure;
 
   // The one place launcher.json is read; a missing or broken file gives the defaults.
   static SideConfig load();
@@ -66,11 +69,30 @@ struct SideConfig {
 // The settings' URL, else launcher.json's, else the built-in one (the build's
 // ZENTHOR_DEFAULT_MANIFEST_URL, http://127.0.0.1:28980/manifest.json unless a packager set it).
 std::string effective_manifest_url(const Settings& settings, const SideConfig& side_config);
-// The key every file list must be signed with: launcher.json's manifest_public_key, else the
-// build's ZENTHOR_MANIFEST_PUBLIC_KEY; nothing when neither names one (lists are not checked).
-// The text is handed on as it is (white space at both ends removed): whether it is a usable key
-// is the check's question, so that a broken key refuses lists instead of switching checks off.
-// A launcher.json that names the key but does not load gives an empty key, which no check accepts.
+// How the file lists are trusted: the key each must be signed with, and whether every list is
+// refused whatever it holds.
+struct ListTrust {
+  // Nothing when no key is configured (lists are not checked). The text is handed on as it is
+  // (white space at both ends removed): whether it is a usable key is the check's question, so
+  // that a broken key refuses lists instead of switching checks off.
+  std::optional<std::string> public_key = std::nullopt;
+  // Why every list is refused, when it is.
+  std::optional<std::string> refusal = std::nullopt;
+
+  friend bool operator==(const ListTrust&, const ListTrust&) = default;
+};
+
+// The build's ZENTHOR_MANIFEST_PUBLIC_KEY, empty when the launcher was built without a key.
+std::string_view built_in_manifest_public_key();
+
+// The trust given launcher.json as read and the key built into this launcher. A built-in key
+// guards every player of this build: a file put beside the program can neither replace it (a
+// launcher.json naming another key refuses every list) nor remove it (one that cannot be read
+// refuses every list). Without a built-in key, launcher.json's manifest_public_key is the key; a
+// launcher.json that names the key but does not load gives an empty key, which no check accepts.
+ListTrust list_trust(const SideConfig& side_config,
+                     std::string_view built_in_key = built_in_manifest_public_key());
+// list_trust's key.
 std::optional<std::string> configured_manifest_public_key(const SideConfig& side_config);
 // `workers` clamped to 1..16.
 std::size_t effective_workers(const Settings& settings);

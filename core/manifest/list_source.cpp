@@ -22,9 +22,11 @@ ListSource list_source(std::string url, std::optional<std::string> public_key) {
 
 ListSource launcher_list_source(const Settings& settings, SideConfig side_config,
                                 const std::optional<std::string>& url_override) {
+  ListTrust trust = list_trust(side_config);
   ListSource list =
       list_source(url_override.value_or(effective_manifest_url(settings, side_config)),
-                  configured_manifest_public_key(side_config));
+                  std::move(trust.public_key));
+  list.refusal = std::move(trust.refusal);
   list.side_config = std::move(side_config);
   return list;
 }

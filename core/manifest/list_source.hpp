@@ -33,6 +33,9 @@ struct ListSource {
   // The key every list must be signed with; nothing when lists are not checked. An empty or
   // broken key refuses every list.
   std::optional<std::string> public_key;
+  // Why every list from this source is refused whatever it holds, saved copies too (launcher.json
+  // cannot be read, or names a key other than the built-in one).
+  std::optional<std::string> refusal;
   // launcher.json as it was read for this source (the defaults when there was none).
   SideConfig side_config;
 
@@ -43,7 +46,7 @@ struct ListSource {
 ListSource list_source(std::string url, std::optional<std::string> public_key = std::nullopt);
 
 // The launcher's own list: `url_override` when given (a command line option), else the settings'
-// URL, else launcher.json's, else the built-in one; launcher.json's key, else the built-in one.
+// URL, else launcher.json's, else the built-in one; the key and refusal of list_trust.
 // Reads nothing: `side_config` is launcher.json as read.
 ListSource launcher_list_source(const Settings& settings, SideConfig side_config,
                                 const std::optional<std::string>& url_override = std::nullopt);

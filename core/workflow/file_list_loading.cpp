@@ -51,6 +51,7 @@ std::optional<Manifest> saved_copy(const ListSource& source) {
 
 Result<LoadedList> load_file_list(const ListSource& source, const HttpClientProfile& http,
                                   ListPreference preference) {
+  if (source.refusal) return fail(*source.refusal);
   if (preference == ListPreference::Saved) {
     if (std::optional<Manifest> saved = saved_copy(source)) {
       return LoadedList{.manifest = std::move(*saved)};

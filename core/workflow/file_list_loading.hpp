@@ -37,7 +37,8 @@ struct LoadedList {
 // The list of `source` as `preference` says. With a key every list must carry the key's
 // signature, and a signed list older than the one last accepted from the source is refused ("file
 // list is older than the one already seen"). The error is why the list from the address could
-// not be used, when no saved copy stood in.
+// not be used, when no saved copy stood in; a source with a refusal gets it as the error, and
+// no saved copy stands in for it.
 Result<LoadedList> load_file_list(const ListSource& source, const HttpClientProfile& http,
                                   ListPreference preference);
 

@@ -425,6 +425,53 @@ TEST(SideConfigKey, IsLauncherJsonsManifestPublicKeyTrimmed) {
   }
 }
 
+// A key built into the launcher holds whatever launcher.json says; without one, launcher.json's
+// key is the key.
+TEST(ListTrustTest, ABuiltInKeyCannotBeReplacedOrRemovedFromBesideTheProgram) {
+  const std::string other_key =
+      "launcher.json names a file list key other than the one built into this launcher";
+  const auto side = [](std::string key, bool unreadable_key = false, std::string failure = "") {
+    SideConfig config;
+    config.manifest_public_key = std::move(key);
+    config.unreadable_key = unreadable_key;
+    config.read_failure = std::move(failure);
+    return config;
+  };
+  const std::string failure = "could not read /opt/z/launcher.json: Permission denied";
+  struct Case {
+    const char* what;
+    SideConfig side;
+    const char* built_in;
+    ListTrust trust;
+  };
+  const Case cases[] = {
+      {"built in, no launcher.json key", side(""), " BUILT ", {"BUILT", std::nullopt}},
+      {"built in, the same key", side(" BUILT"), "BUILT", {"BUILT", std::nullopt}},
+      {"built in, another key", side("OTHER"), "BUILT", {"BUILT", other_key}},
+      {"built in, unreadable file", side("", false, failure), "BUILT", {"", failure}},
+      {"built in, broken file naming a key", side("", true), "BUILT", {"", std::nullopt}},
+      {"none built in, no key", side(""), "", {std::nullopt, std::nullopt}},
+      {"none built in, launcher.json's key", side(" OTHER "), "", {"OTHER", std::nullopt}},
+      {"none built in, unreadable file", side("", false, failure), "", {"", failure}},
+      {"none built in, broken file naming a key", side("", true), "", {"", std::nullopt}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(list_trust(c.side, c.built_in), c.trust) << c.what;
+}
+
+// A launcher.json that is there but cannot be read is not taken for an absent one.
+TEST(SideConfigLoad, AFileThatCannotBeReadIsNamedWithItsCause) {
+  TempDir beside;
+  fs::create_directory(beside.path() / "launcher.json");
+  const std::string printed = effective_url_from(beside.path(), "--refusal");
+  const std::string expected =
+      "could not read " + (beside.path() / "launcher.json").string() + ": ";
+  EXPECT_EQ(printed.substr(0, expected.size()), expected) << printed;
+  EXPECT_GT(printed.size(), expected.size()) << "the cause follows";
+
+  TempDir empty;
+  EXPECT_EQ(effective_url_from(empty.path(), "--refusal"), "<none>");
+}
+
 TEST(SettingsLoad, UnreadableFileGivesDefaults) {
   TempProfile profile;
   // A folder in place of the file cannot be read as text.

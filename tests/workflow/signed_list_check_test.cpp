@@ -210,6 +210,25 @@ TEST_F(SignedListCheck, AConfiguredKeyThatCannotBeReadRefusesEveryList) {
   }
 }
 
+// launcher.json beside the program naming another key than the built-in one, or there but not
+// readable: no list is taken, not even the good saved copy.
+TEST_F(SignedListCheck, ASourceWithARefusalRefusesEveryListSavedCopiesToo) {
+  publish(manifest_, key_.private_pem);
+  ASSERT_TRUE(std::holds_alternative<CheckOutcome>(check()));  // a good saved copy
+
+  for (const std::string refusal :
+       {"launcher.json names a file list key other than the one built into this launcher",
+        "could not read /opt/zenthor/launcher.json: Is a directory"}) {
+    ListSource source = list_source(list().string(), key_.public_key);
+    source.refusal = refusal;
+    for (const ListPreference preference : {ListPreference::Fresh, ListPreference::Saved}) {
+      const Result<LoadedList> loaded = load_file_list(source, launcher_http_profile(), preference);
+      ASSERT_FALSE(loaded) << refusal;
+      EXPECT_EQ(loaded.error().to_string(), refusal);
+    }
+  }
+}
+
 TEST_F(SignedListCheck, WithoutAKeyAnUnsignedListIsReadAsBefore) {
   write_file(list(), manifest_.to_json_indented());
   const CheckMessage message = check(std::nullopt);
