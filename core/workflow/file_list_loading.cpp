@@ -1,24 +1,40 @@
 #include "core/workflow/file_list_loading.hpp"
 
+#include <cstdint>
 #include <utility>
 
 #include "core/manifest/fetch.hpp"
+#include "core/manifest/list_versions.hpp"
 #include "core/sync/server_refresh.hpp"
 
 namespace zenthor {
 
 namespace {
 
+// The newest built_at accepted from the source with its key: the one recorded for the address,
+// or the saved copy's (saved by a launcher that kept no record, or when the record is lost).
+std::optional<std::int64_t> newest_seen(const ListSource& source) {
+  std::optional<std::int64_t> newest;
+  const auto consider = [&](const std::optional<std::string>& built_at) {
+    if (!built_at) return;
+    if (const auto time = parse_built_at(*built_at); time && (!newest || *time > *newest)) {
+      newest = time;
+    }
+  };
+  consider(seen_signed_built_at(source));
+  if (Result<ListVersions> versions = ListVersions::load(); versions && source.public_key) {
+    consider(versions->newest(source.url, *source.public_key));
+  }
+  return newest;
+}
+
 // A signed list older than the last one accepted from the source is a replay of an old list (one
 // that may name files since found bad); a built_at that cannot be read counts as older.
 Status refuse_rollback(const ListSource& source, const Manifest& fetched) {
-  const std::optional<std::string> seen = seen_signed_built_at(source);
+  const std::optional<std::int64_t> seen = newest_seen(source);
   if (!seen) return {};
-  const auto seen_built = parse_built_at(*seen);
   const auto built = parse_built_at(fetched.built_at);
-  if (seen_built && (!built || *built < *seen_built)) {
-    return fail("file list is older than the one already seen");
-  }
+  if (!built || *built < *seen) return fail("file list is older than the one already seen");
   return {};
 }
 
@@ -67,7 +83,12 @@ Result<LoadedList> load_file_list(const ListSource& source, const HttpClientProf
 void save_for_offline_use(const ListSource& source, const LoadedList& list) {
   if (!list.fresh) return;
   // The signed bytes first: manifest-cache.json names the URL they belong to.
-  if (list.signed_bytes) save_signed_manifest_cache(*list.signed_bytes);
+  if (list.signed_bytes) {
+    save_signed_manifest_cache(*list.signed_bytes);
+    if (source.public_key) {
+      remember_list_version(source.url, *source.public_key, list.manifest.built_at);
+    }
+  }
   save_manifest_cache(source.url, list.manifest);
 }
 

@@ -88,17 +88,19 @@ TEST_P(SignedListRefusal, IsRefusedWithItsMessageAndTheSavedListStandsIn) {
   EXPECT_NE(outcome.offline_note->find(GetParam().message), std::string::npos)
       << *outcome.offline_note;
 
-  // Without a saved copy the same list is a failed check with the same message; an older
-  // list is older than nothing and is taken.
+  // Without a saved copy the same list is a failed check with the same message: the newest
+  // list accepted from the address is remembered apart from the copy.
   fs::remove(AppPaths::manifest_cache_file());
   const CheckMessage alone = check();
-  if (GetParam().is_rollback) {
-    EXPECT_TRUE(std::holds_alternative<CheckOutcome>(alone));
-    return;
-  }
   ASSERT_TRUE(std::holds_alternative<CheckFailure>(alone));
   EXPECT_NE(std::get<CheckFailure>(alone).message.find(GetParam().message), std::string::npos)
       << std::get<CheckFailure>(alone).message;
+
+  // With the data folder's memory gone too, an older list is older than nothing and is taken.
+  if (GetParam().is_rollback) {
+    fs::remove(AppPaths::data_dir() / "list-versions.json");
+    EXPECT_TRUE(std::holds_alternative<CheckOutcome>(check()));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -180,6 +182,39 @@ TEST_F(SignedListCheck, ASavedListTodaysRulesRefuseStillCountsAsSeen) {
   ASSERT_TRUE(taken) << taken.error().to_string();
   EXPECT_TRUE(taken->fresh);
   EXPECT_EQ(taken->manifest, manifest_);
+}
+
+// The newest list is remembered for each address: checking another address in between (a
+// command line option, the Settings field changed and back) replaces the saved copy, but an
+// older list at the first address is still refused afterwards.
+TEST_F(SignedListCheck, AnotherAddressCheckedInBetweenDoesNotLetAnOlderListBack) {
+  Manifest newer = manifest_;
+  newer.built_at = "2026-12-02T00:00:00Z";
+  publish(newer, key_.private_pem);
+  ASSERT_TRUE(std::holds_alternative<CheckOutcome>(check()));
+
+  const fs::path other = profile_.root() / "other" / "manifest.json";
+  fs::create_directories(other.parent_path());
+  const std::string other_bytes = manifest_.to_json_indented();
+  write_file(other, other_bytes);
+  write_file(other.string() + ".sig", *sign_list(key_.private_pem, other_bytes) + "\n");
+  const CheckMessage elsewhere =
+      run_check(CheckJob{list_source(other.string(), key_.public_key), game(),
+                         HashCache::load(AppPaths::hash_cache_file())});
+  ASSERT_TRUE(std::holds_alternative<CheckOutcome>(elsewhere))
+      << std::get<CheckFailure>(elsewhere).message;
+
+  publish(manifest_, key_.private_pem);  // the older list, replayed at the first address
+  const CheckMessage message = check();
+  ASSERT_TRUE(std::holds_alternative<CheckFailure>(message));
+  EXPECT_EQ(std::get<CheckFailure>(message).message,
+            "Could not load the file list from " + list().string() +
+                ": file list is older than the one already seen");
+
+  // Another key at the same address starts afresh: it never signed the newer list.
+  const ListSigningKey second = *generate_list_key();
+  publish(manifest_, second.private_pem);
+  EXPECT_TRUE(std::holds_alternative<CheckOutcome>(check(second.public_key)));
 }
 
 TEST_F(SignedListCheck, ANewerSignedListReplacesTheSavedOne) {
