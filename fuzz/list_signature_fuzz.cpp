@@ -16,8 +16,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t first = text.find('\n');
   const std::size_t second = first == std::string_view::npos ? first : text.find('\n', first + 1);
   const std::string_view key = text.substr(0, first);
-  const std::string_view signature =
-      first == std::string_view::npos ? std::string_view() : text.substr(first + 1, second - first - 1);
+  const std::string_view signature = first == std::string_view::npos
+                                         ? std::string_view()
+                                         : text.substr(first + 1, second - first - 1);
   const std::string_view bytes =
       second == std::string_view::npos ? std::string_view() : text.substr(second + 1);
 

@@ -1,18 +1,19 @@
 #pragma once
 
-// The direct reader: a typed value read straight from simdjson's parsed document, with no events
-// and no sink objects between them, each type of the scheme reading its part of the document
-// itself. simdjson has checked the whole text first (syntax, UTF-8, escapes, nothing after the
-// value, the depth), so a value nobody reads is skipped unlooked-at, as the exact reader skips it.
+// The direct reader: a typed value read straight from the text with simdjson's On Demand API,
+// with no events, no sink objects and no parsed copy of the document between them, each type of
+// the scheme reading its part of the text itself. simdjson checks the whole text's UTF-8 and the
+// characters of its strings first; each value is then checked as it is read, a value nobody reads
+// is walked and checked the same way (its texts, escapes, numbers and literals), and nothing may
+// follow the root value.
 // The direct reader takes only texts the exact reader reads to the same value without a word;
-// wherever it would have to say why a text is refused, or where the parsed document says less
-// than the text, it declines, and read_into and read_as below read the text again by the exact
-// reader, whose values and messages count. It declines:
+// wherever it would have to say why a text is refused, it declines, and read_into and read_as
+// below read the text again by the exact reader, whose values and messages count. It declines:
 //   - a missing required key, a key given twice (known or not), a value of the wrong type;
 //   - any number in a member that is not a whole number of at most 64 bits within the member's
 //     type (the message quotes the text), and any text with a negative zero in it;
-//   - a text simdjson refuses, a byte order mark, and a few texts at the depth limit (see the
-//     .cpp).
+//   - a text simdjson refuses, a byte order mark, and a value nobody reads that nests deeper
+//     than half the exact reader's depth limit.
 
 #include <simdjson.h>
 
@@ -37,13 +38,41 @@ namespace zenthor::json {
 
 namespace direct {
 
-using simdjson::dom::element;
+using simdjson::ondemand::value;
 
-// Parses `bytes` into `parser`'s document; false when the direct reader leaves the text to the
-// exact one before reading anything. With `room_after` of 64 bytes or more readable past the
-// text, it is parsed in place, not copied.
-bool parse(std::string_view bytes, std::size_t room_after, simdjson::dom::parser& parser,
-           element& root);
+// One text being read: the thread's parser, the padded copy of the text when it has no room
+// after it, and the document over them. The document's strings live in the parser until the
+// thread's next text.
+class Document {
+ public:
+  // The root value; false when the text is not JSON simdjson takes.
+  bool root(value& out);
+  // True when nothing but white space follows the root value.
+  bool ends_here();
+
+ private:
+  friend bool start(std::string_view bytes, std::size_t room_after, Document& document);
+  simdjson::padded_string copy_;
+  simdjson::ondemand::document document_;
+};
+
+// Starts reading `bytes`; false when the direct reader leaves the text to the exact one before
+// reading anything. With `room_after` of 64 bytes or more readable past the text, it is read in
+// place, not copied.
+bool start(std::string_view bytes, std::size_t room_after, Document& document);
+
+// True for null, which is then read.
+bool is_null(value v);
+
+// A text value, read: where it lies in the text when it holds no escape, else unescaped into
+// the parser's buffer (copying every text of a large file would touch as much memory again).
+bool text_of(value v, std::string_view& out);
+// A member's key, the same way.
+bool key_of(simdjson::ondemand::field& member, std::string_view& out);
+
+// Walks a value nobody reads, checking it as the exact reader checks every value: texts and
+// their escapes, numbers and literals, all the way down.
+bool well_formed(value v);
 
 // The keys of one object that no row reads, kept to find one given twice.
 class UnknownKeys {
@@ -64,29 +93,30 @@ class UnknownKeys {
   std::unique_ptr<std::unordered_set<std::string_view>> many_;
 };
 
-// How one type reads an element of the document. This one is for the types whose Value<T> reads
+// How one type reads a value of the document. This one is for the types whose Value<T> reads
 // texts, true or false and null (texts, flags, paths, names of choices); a value of any other
 // kind, or one Value<T> refuses, is declined.
 template <typename T>
 struct Reader {
-  static bool read(element e, T& out) {
-    switch (e.type()) {
-      case simdjson::dom::element_type::STRING:
+  static bool read(value v, T& out) {
+    simdjson::ondemand::json_type type;
+    if (v.type().get(type) != simdjson::SUCCESS) return false;
+    switch (type) {
+      case simdjson::ondemand::json_type::string:
         if constexpr (ReadsString<T>) {
           std::string_view text;
-          return e.get_string().get(text) == simdjson::SUCCESS &&
-                 Value<T>::read_string(out, text).has_value();
+          return text_of(v, text) && Value<T>::read_string(out, text).has_value();
         }
         return false;
-      case simdjson::dom::element_type::BOOL:
+      case simdjson::ondemand::json_type::boolean:
         if constexpr (ReadsBoolean<T>) {
           bool flag = false;
-          return e.get_bool().get(flag) == simdjson::SUCCESS &&
+          return v.get_bool().get(flag) == simdjson::SUCCESS &&
                  Value<T>::read_boolean(out, flag).has_value();
         }
         return false;
-      case simdjson::dom::element_type::NULL_VALUE:
-        if constexpr (ReadsNull<T>) return Value<T>::read_null(out).has_value();
+      case simdjson::ondemand::json_type::null:
+        if constexpr (ReadsNull<T>) return is_null(v) && Value<T>::read_null(out).has_value();
         return false;
       default:
         return false;
@@ -95,15 +125,15 @@ struct Reader {
 };
 
 // A whole number within the type. A fraction, an exponent, a sign or a number past 64 bits is
-// declined; a negative zero never gets here (parse() declines the text).
+// declined; a negative zero never gets here (read() declines the text).
 template <typename T>
 requires std::unsigned_integral<T> &&(!std::same_as<T, bool>)&&(sizeof(T) <= 8) struct Reader<T> {
-  static bool read(element e, T& out) {
-    std::uint64_t value = 0;
-    if (e.get_uint64().get(value) != simdjson::SUCCESS || value > std::numeric_limits<T>::max()) {
+  static bool read(value v, T& out) {
+    std::uint64_t number = 0;
+    if (v.get_uint64().get(number) != simdjson::SUCCESS || number > std::numeric_limits<T>::max()) {
       return false;
     }
-    out = static_cast<T>(value);
+    out = static_cast<T>(number);
     return true;
   }
 };
@@ -111,34 +141,39 @@ requires std::unsigned_integral<T> &&(!std::same_as<T, bool>)&&(sizeof(T) <= 8) 
 // Only values that fit in 64 bits; a larger one is read by the exact reader.
 template <>
 struct Reader<UInt128> {
-  static bool read(element e, UInt128& out) {
-    std::uint64_t value = 0;
-    if (e.get_uint64().get(value) != simdjson::SUCCESS) return false;
-    out = value;
+  static bool read(value v, UInt128& out) {
+    std::uint64_t number = 0;
+    if (v.get_uint64().get(number) != simdjson::SUCCESS) return false;
+    out = number;
     return true;
   }
 };
 
 template <typename T>
 struct Reader<std::optional<T>> {
-  static bool read(element e, std::optional<T>& out) {
-    if (e.is_null()) {
+  static bool read(value v, std::optional<T>& out) {
+    simdjson::ondemand::json_type type;
+    if (v.type().get(type) != simdjson::SUCCESS) return false;
+    if (type == simdjson::ondemand::json_type::null) {
       out.reset();
-      return true;
+      return is_null(v);
     }
-    return Reader<T>::read(e, out.emplace());
+    return Reader<T>::read(v, out.emplace());
   }
 };
 
 template <typename T>
 struct Reader<std::vector<T>> {
-  static bool read(element e, std::vector<T>& out) {
-    simdjson::dom::array elements;
-    if (e.get_array().get(elements) != simdjson::SUCCESS) return false;
+  static bool read(value v, std::vector<T>& out) {
+    simdjson::ondemand::array elements;
+    if (v.get_array().get(elements) != simdjson::SUCCESS) return false;
     out.clear();
-    out.reserve(elements.size());
-    for (const element item : elements) {
-      if (!Reader<T>::read(item, out.emplace_back())) return false;
+    for (auto element : elements) {
+      value item;
+      if (std::move(element).get(item) != simdjson::SUCCESS ||
+          !Reader<T>::read(item, out.emplace_back())) {
+        return false;
+      }
     }
     return true;
   }
@@ -146,48 +181,64 @@ struct Reader<std::vector<T>> {
 
 template <typename T>
 struct Reader<std::unordered_map<std::string, T>> {
-  static bool read(element e, std::unordered_map<std::string, T>& out) {
-    simdjson::dom::object members;
-    if (e.get_object().get(members) != simdjson::SUCCESS) return false;
+  static bool read(value v, std::unordered_map<std::string, T>& out) {
+    simdjson::ondemand::object members;
+    std::size_t count = 0;
+    if (v.get_object().get(members) != simdjson::SUCCESS ||
+        members.count_fields().get(count) != simdjson::SUCCESS) {
+      return false;
+    }
     out.clear();
-    out.reserve(members.size());
-    for (const simdjson::dom::key_value_pair member : members) {
-      auto [slot, added] = out.try_emplace(std::string(member.key));
-      if (!added || !Reader<T>::read(member.value, slot->second)) return false;
+    // Counted first: a map of tens of thousands of files is never rehashed as it fills.
+    out.reserve(count);
+    for (auto field : members) {
+      simdjson::ondemand::field member;
+      std::string_view key;
+      if (std::move(field).get(member) != simdjson::SUCCESS || !key_of(member, key)) {
+        return false;
+      }
+      auto [slot, added] = out.try_emplace(std::string(key));
+      if (!added || !Reader<T>::read(member.value(), slot->second)) return false;
     }
     return true;
   }
 };
 
-// Reads an element into row `I` of a record.
+// Reads a value into row `I` of a record.
 template <typename T, std::size_t I>
-bool read_row(element e, T& record) {
-  return Reader<MemberOf<T, I>>::read(e, record.*(std::get<I>(Record<T>::fields).member));
+bool read_row(value v, T& record) {
+  return Reader<MemberOf<T, I>>::read(v, record.*(std::get<I>(Record<T>::fields).member));
 }
 
 template <typename T, std::size_t... I>
-constexpr std::array<bool (*)(element, T&), sizeof...(I)> row_readers(std::index_sequence<I...>) {
+constexpr std::array<bool (*)(value, T&), sizeof...(I)> row_readers(std::index_sequence<I...>) {
   return {&read_row<T, I>...};
 }
 
 // A record's members read in place: one absent from the text keeps what it held. A key of no row
-// is skipped, as long as it is not given twice.
+// is skipped, as long as it is not given twice, after its value has been checked as the exact
+// reader would check it.
 template <IsRecord T>
 struct Reader<T> {
-  static bool read(element e, T& out) {
+  static bool read(value v, T& out) {
     using R = Rows<T>;
     static constexpr auto read_into_row = row_readers<T>(std::make_index_sequence<R::count>{});
-    simdjson::dom::object members;
-    if (e.get_object().get(members) != simdjson::SUCCESS) return false;
+    simdjson::ondemand::object members;
+    if (v.get_object().get(members) != simdjson::SUCCESS) return false;
     std::uint64_t seen = 0;
     UnknownKeys unknown;
-    for (const simdjson::dom::key_value_pair member : members) {
-      const std::size_t row = R::find(member.key);
+    for (auto field : members) {
+      simdjson::ondemand::field member;
+      std::string_view key;
+      if (std::move(field).get(member) != simdjson::SUCCESS || !key_of(member, key)) {
+        return false;
+      }
+      const std::size_t row = R::find(key);
       if (row == R::none) {
-        if (!unknown.first_time(member.key)) return false;
+        if (!unknown.first_time(key) || !well_formed(member.value())) return false;
         continue;
       }
-      if ((seen & R::bit(row)) != 0 || !read_into_row[row](member.value, out)) return false;
+      if ((seen & R::bit(row)) != 0 || !read_into_row[row](member.value(), out)) return false;
       seen |= R::bit(row);
     }
     return (seen & R::required_mask) == R::required_mask;
@@ -197,9 +248,10 @@ struct Reader<T> {
 // The text `bytes` read into `value`; false when it declines (`value` may then hold part).
 template <Json T>
 bool read(std::string_view bytes, std::size_t room_after, T& value) {
-  simdjson::dom::parser parser;
-  element root;
-  return parse(bytes, room_after, parser, root) && Reader<T>::read(root, value);
+  Document document;
+  simdjson::ondemand::value root;
+  return start(bytes, room_after, document) && document.root(root) &&
+         Reader<T>::read(root, value) && document.ends_here();
 }
 
 }  // namespace direct

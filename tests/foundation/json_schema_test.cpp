@@ -243,8 +243,11 @@ TEST(JsonReadRules, TheDirectReaderTakesOnlyWhatTheExactOneReadsAlike) {
       {"wrong type", R"({"count": "1"})", false},
       {"wrong type in an unknown key's place is no type at all", R"({"count": 1, "x": "1"})", true},
       {"depth past the limit", nested_under_unknown_key(json::kMaxDepth + 1), false},
-      {"depth at the limit", nested_under_unknown_key(json::kMaxDepth), true},
-      // simdjson counts the nesting differently: this one is left to the exact reader.
+      // A value nobody reads that nests deeper than half the limit is left to the exact reader,
+      // which counts the depth.
+      {"depth at the limit", nested_under_unknown_key(json::kMaxDepth), false},
+      {"deep below an unknown key", nested_under_unknown_key(json::kMaxDepth / 2 + 1), true},
+      {"too deep below an unknown key", nested_under_unknown_key(json::kMaxDepth / 2 + 2), false},
       {"depth at the limit, the innermost array not empty",
        R"({"count": 1, "x": )" + std::string(json::kMaxDepth - 1, '[') + "1" +
            std::string(json::kMaxDepth - 1, ']') + "}",
