@@ -6,9 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <string>
-#include <thread>
 #include <variant>
 #include <vector>
 
@@ -23,6 +21,8 @@
 #include "core/sync/download_event.hpp"
 #include "core/sync/download_one.hpp"
 #include "core/sync/download_run.hpp"
+#include "tests/support/channel_wait.hpp"
+#include "tests/support/eventually.hpp"
 #include "tests/support/mirror_server.hpp"
 #include "tests/support/temp_profile.hpp"
 
@@ -68,17 +68,6 @@ inline std::uintmax_t size_or_zero(const std::filesystem::path& path) {
   return ec ? 0 : size;
 }
 
-// Polls `condition` until it holds or a generous deadline passes (slow, loaded machines).
-inline bool eventually(const std::function<bool()>& condition,
-                       std::chrono::seconds deadline = std::chrono::seconds(60)) {
-  auto until = std::chrono::steady_clock::now() + deadline;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
-}
-
 class DownloadFixture : public ::testing::Test {
  protected:
   // Short enough that a stalled test ends soon, long enough for a loaded machine.
@@ -116,11 +105,7 @@ class DownloadFixture : public ::testing::Test {
   // channel, so that nothing of the run outlives the test.
   std::vector<DownloadEvent> wait_for_finish() {
     std::vector<DownloadEvent> events;
-    bool finished = eventually([&] {
-      while (auto event = channel.second.try_recv()) events.push_back(std::move(*event));
-      return channel.second.disconnected();
-    });
-    EXPECT_TRUE(finished);
+    EXPECT_TRUE(receive_until_disconnected(channel.second, events));
     return events;
   }
 

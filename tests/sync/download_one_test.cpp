@@ -415,8 +415,16 @@ class DownloadOneCancel : public test::DownloadFixture {
   Result<std::string> fetch_and_cancel(std::vector<std::string> mirrors) {
     std::optional<Result<std::string>> result;
     std::thread worker([&] { result = fetch(test::entry_for(kWeaponsPath, big), mirrors); });
-    bool receiving =
-        test::eventually([&] { return test::size_or_zero(partial(kWeaponsPath)) > 0; });
+    // The first report of bytes in the partial file.
+    auto first_bytes = test::wait_for_message(
+        channel.second,
+        [](const DownloadEvent& event) {
+          const auto* progress = std::get_if<DownloadEvent::Progress>(&event.value);
+          return progress != nullptr && progress->bytes > 0;
+        },
+        &received_);
+    const bool receiving = first_bytes.has_value();
+    if (first_bytes) received_.push_back(std::move(*first_bytes));
     cancel.cancel();
     worker.join();
     EXPECT_TRUE(receiving);
@@ -428,11 +436,14 @@ class DownloadOneCancel : public test::DownloadFixture {
     EXPECT_GT(kept.size(), 0u);
     EXPECT_LT(kept.size(), big.size());
     EXPECT_EQ(kept, big.substr(0, kept.size()));
-    for (auto& progress : only<DownloadEvent::Progress>(drain())) {
+    for (auto& event : drain()) received_.push_back(std::move(event));
+    for (auto& progress : only<DownloadEvent::Progress>(received_)) {
       EXPECT_LE(progress.bytes, kept.size());
     }
     EXPECT_FALSE(fs::exists(destination(kWeaponsPath)));
   }
+
+  std::vector<DownloadEvent> received_;  // the run's messages, as the test takes them
 };
 
 TEST_F(DownloadOneCancel, FromTheOnlyMirrorNamesTheMirror) {
