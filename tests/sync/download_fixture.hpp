@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -107,6 +108,22 @@ class DownloadFixture : public ::testing::Test {
     std::vector<DownloadEvent> events;
     EXPECT_TRUE(receive_until_disconnected(channel.second, events));
     return events;
+  }
+
+  // Waits for the next report of bytes in a partial file; appends every message up to it, that
+  // report included, to `events`. The file's path, or nothing when none came.
+  std::optional<std::string> wait_for_bytes(std::vector<DownloadEvent>& events) {
+    auto report = wait_for_message(
+        channel.second,
+        [](const DownloadEvent& event) {
+          const auto* progress = std::get_if<DownloadEvent::Progress>(&event.value);
+          return progress != nullptr && progress->bytes > 0;
+        },
+        &events);
+    if (!report) return std::nullopt;
+    std::string path = std::get<DownloadEvent::Progress>(report->value).path;
+    events.push_back(std::move(*report));
+    return path;
   }
 
   // Every message queued so far.

@@ -415,16 +415,7 @@ class DownloadOneCancel : public test::DownloadFixture {
   Result<std::string> fetch_and_cancel(std::vector<std::string> mirrors) {
     std::optional<Result<std::string>> result;
     std::thread worker([&] { result = fetch(test::entry_for(kWeaponsPath, big), mirrors); });
-    // The first report of bytes in the partial file.
-    auto first_bytes = test::wait_for_message(
-        channel.second,
-        [](const DownloadEvent& event) {
-          const auto* progress = std::get_if<DownloadEvent::Progress>(&event.value);
-          return progress != nullptr && progress->bytes > 0;
-        },
-        &received_);
-    const bool receiving = first_bytes.has_value();
-    if (first_bytes) received_.push_back(std::move(*first_bytes));
+    const bool receiving = wait_for_bytes(received_).has_value();
     cancel.cancel();
     worker.join();
     EXPECT_TRUE(receiving);

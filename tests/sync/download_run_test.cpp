@@ -144,16 +144,9 @@ TEST_F(DownloadRun, CancelEndsRunningFilesAndLeavesQueuedOnesAlone) {
   std::vector<DownloadEvent> events;
   std::set<std::string> receiving;
   while (receiving.size() < 3) {
-    auto progress = test::wait_for_message(
-        channel.second,
-        [](const DownloadEvent& event) {
-          const auto* progress = std::get_if<DownloadEvent::Progress>(&event.value);
-          return progress != nullptr && progress->bytes > 0;
-        },
-        &events);
-    ASSERT_TRUE(progress.has_value()) << "three transfers did not get under way";
-    receiving.insert(std::get<DownloadEvent::Progress>(progress->value).path);
-    events.push_back(std::move(*progress));
+    auto path = wait_for_bytes(events);
+    ASSERT_TRUE(path.has_value()) << "three transfers did not get under way";
+    receiving.insert(*path);
   }
   cancel.cancel();
   for (auto& event : wait_for_finish()) events.push_back(std::move(event));
