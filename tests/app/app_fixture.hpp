@@ -22,6 +22,7 @@
 #include "core/foundation/settings.hpp"
 #include "core/manifest/manifest.hpp"
 #include "core/sync/file_hash.hpp"
+#include "tests/support/channel_wait.hpp"
 #include "tests/support/mirror_server.hpp"
 #include "tests/support/stand_in_game.hpp"
 #include "tests/support/temp_profile.hpp"
@@ -78,12 +79,7 @@ class AppFixture : public ::testing::Test {
     if (auto* downloading =
             std::get_if<Cod4xInstallState::Downloading>(&state().cod4x_install.value)) {
       downloading->cancel.cancel();
-      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-      while (!downloading->events.disconnected() && std::chrono::steady_clock::now() < deadline) {
-        while (downloading->events.try_recv()) {
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-      }
+      wait_until_disconnected(downloading->events, std::chrono::seconds(30));
     }
   }
 

@@ -128,35 +128,22 @@ TEST_F(AppPhaseTest, TheSettingsPanelNamesTheAddressOfEachCheckStart) {
   EXPECT_EQ(state().buffers.effective_manifest_url, "http://127.0.0.1:28980/manifest.json");
 }
 
-TEST_F(AppPhaseTest, ReCheckPressedTwiceStartsOneCheck) {
-  publish_two_files();
-  start_ready();
-  app_->apply({UiAction::Recheck{}});
-  app_->apply({UiAction::Recheck{}});
-  EXPECT_TRUE(state().phase.is<AppPhase::Checking>());
-  ASSERT_TRUE(settle());
-  // Let a second check, had one started, finish as well.
-  for (int i = 0; i < 20; ++i) {
-    frame();
-    std::this_thread::sleep_for(5ms);
-  }
-  EXPECT_EQ(log_count("check: "), 2u);  // the first check and one re-check
-  EXPECT_TRUE(state().phase.is<AppPhase::Ready>());
-}
-
+// Re-check pressed again, and Save and re-check, while a check runs start no other check. Once
+// the hash cache is back no check is out, so one that a press had started would show by then.
 TEST_F(AppPhaseTest, ReCheckDuringACheckChangesNothing) {
   publish_two_files();
+  start_ready();
   mirror_.hold_answers();  // the file list arrives late
-  save_settings();
-  start();
-  auto lines_before = log_lines();
+  app_->apply({UiAction::Recheck{}});
   app_->apply({UiAction::Recheck{}});
   app_->save_and_recheck();
   EXPECT_TRUE(state().phase.is<AppPhase::Checking>());
   mirror_.release_answers();
   ASSERT_TRUE(settle());
-  EXPECT_EQ(log_count("check: "), 1u);
-  EXPECT_EQ(mirror_.requests_for("manifest.json").size(), 1u);
+  ASSERT_TRUE(run_until([&] { return state().hash_cache.has_value(); }));
+  EXPECT_EQ(log_count("check: "), 2u);  // the first check and one re-check
+  EXPECT_EQ(mirror_.requests_for("manifest.json").size(), 2u);
+  EXPECT_TRUE(state().phase.is<AppPhase::Ready>());
 }
 
 TEST_F(AppPhaseTest, DownloadOnlyUpdatesTheFilesAndChecksAgain) {

@@ -1,9 +1,14 @@
 #include "core/manifest/http_client.hpp"
 
+#include <chrono>
+#include <optional>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
+#include "core/foundation/channel.hpp"
+#include "tests/support/channel_wait.hpp"
 #include "tests/support/http_server.hpp"
 #include "tests/support/test_ca.hpp"
 
@@ -196,36 +201,61 @@ TEST(HttpClientTest, IdleTimeoutAlsoCoversAMissingAnswer) {
   EXPECT_EQ(response.error().to_string(), "no data received for 300 ms");
 }
 
+// The mirror sends its headers, then nothing, and only the idle time-out of an hour could end the
+// transfer: the cancel from another thread must, while no byte of the body arrives to look at it.
 TEST(HttpClientTest, CancelEndsAStalledTransfer) {
   HttpServer server;
+  server.serve_headers_then_stall("/stall");
+  HttpClientProfile profile = launcher_http_profile();
+  profile.idle_timeout = std::chrono::hours(1);
+  HttpClient client(profile);
+
   CancelFlag cancel;
-  server.on_get("/stall", [&](const httplib::Request&, httplib::Response& response) {
-    response.set_chunked_content_provider("application/octet-stream",
-                                          [&](std::size_t, httplib::DataSink& sink) {
-                                            sink.write("x", 1);
-                                            server.stall_until_stopped();
-                                            return false;
-                                          });
-  });
-  HttpClient client(launcher_http_profile());
+  std::size_t body_bytes = 0;
+  auto [status_tx, status_rx] = make_channel<long>();
   HttpRequest request;
   request.url = server.url("/stall");
   request.cancel = &cancel;
-  request.on_body = [&](std::string_view) {
-    cancel.cancel();  // the GUI thread's cancel, arriving while the peer stalls
+  request.on_status = [&status_tx](long status) { return status_tx.send(status); };
+  request.on_body = [&](std::string_view block) {
+    body_bytes += block.size();
     return true;
   };
-  auto status = client.get(request);
-  ASSERT_FALSE(status);
-  EXPECT_EQ(status.error().to_string(), "cancelled");
+  auto [outcome_tx, outcome_rx] = make_channel<Result<long>>();
+  std::thread transfer(
+      [&client, &request, tx = std::move(outcome_tx)] { tx.send(client.get(request)); });
+
+  const std::optional<long> status = test::next_message(status_rx);
+  cancel.cancel();  // the GUI thread's cancel, while the mirror stalls
+  std::optional<Result<long>> outcome = test::next_message(outcome_rx, std::chrono::seconds(30));
+  // A transfer the cancel did not end is let go by the server, so the test ends either way.
+  server.stop();
+  transfer.join();
+
+  EXPECT_EQ(status, 200) << "the headers arrive before the stall";
+  ASSERT_TRUE(outcome.has_value()) << "the cancel did not end the stalled transfer";
+  ASSERT_FALSE(outcome->has_value());
+  EXPECT_EQ(outcome->error().to_string(), "cancelled");
+  EXPECT_EQ(body_bytes, 0u);
 }
 
+// Refused by curl before any connection, in curl's own words.
 TEST(HttpClientTest, OnlyHttpAndHttpsAreSpoken) {
+  struct Case {
+    const char* url;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"ftp://127.0.0.1:1/file", "Protocol \"ftp\" not supported or disabled in libcurl"},
+      {"file:///etc/hostname", "Protocol \"file\" not supported or disabled in libcurl"},
+  };
   HttpClient client(launcher_http_profile());
-  auto status = fetch(client, "ftp://127.0.0.1:1/file");
-  ASSERT_FALSE(status);
-  auto file = fetch(client, "file:///etc/hostname");
-  ASSERT_FALSE(file);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.url);
+    auto status = fetch(client, c.url);
+    ASSERT_FALSE(status);
+    EXPECT_EQ(status.error().to_string(), c.message);
+  }
 }
 
 TEST(HttpClientTest, ConnectionRefusedIsATransportError) {

@@ -18,6 +18,7 @@
 #include "core/platform/handle_errors.hpp"
 #include "core/platform/links.hpp"
 #include "tests/support/child_process.hpp"
+#include "tests/support/eventually.hpp"
 #include "tests/support/folder_link.hpp"
 #include "tests/support/system.hpp"
 #include "tests/support/temp_profile.hpp"
@@ -214,22 +215,13 @@ TEST(FolderLockChild, HoldsUntilKilled) {
   for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
 }
 
-// Polls `condition` until it holds or a generous bound for a loaded machine passes.
-bool eventually(const std::function<bool()>& condition) {
-  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
-}
-
 TEST(FolderLocks, DiesWithItsProcess) {
   TempDir dir;
   test::ChildProcess child(
       {test::self_executable(), std::string("--gtest_filter=") + kLockChildTest},
       {{kLockChildFolder, dir.path().string()}});
-  ASSERT_TRUE(eventually([&] { return fs::exists(dir.path() / "locked") || !child.running(); }));
+  ASSERT_TRUE(
+      test::eventually([&] { return fs::exists(dir.path() / "locked") || !child.running(); }));
   ASSERT_TRUE(child.running());
   auto while_alive = try_lock_folder(dir.path());
   ASSERT_FALSE(while_alive);

@@ -3,13 +3,11 @@
 #include "core/status/status_poller.hpp"
 
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <optional>
-#include <thread>
 
 #include <gtest/gtest.h>
 
+#include "tests/support/channel_wait.hpp"
 #include "tests/support/udp_status_peer.hpp"
 
 namespace zenthor {
@@ -25,11 +23,6 @@ class Results {
     auto [sender, receiver] = make_channel<PollResult>();
     sender_.emplace(std::move(sender));
     receiver_.emplace(std::move(receiver));
-    receiver_->set_on_send([this] {
-      std::lock_guard lock(mutex_);
-      ++signals_;
-      wake_.notify_all();
-    });
   }
 
   Sender<PollResult> sender() {
@@ -40,17 +33,7 @@ class Results {
 
   // The next result, waiting for it at most `limit`.
   std::optional<PollResult> next(std::chrono::milliseconds limit = 60s) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    for (;;) {
-      std::size_t seen = 0;
-      {
-        std::lock_guard lock(mutex_);
-        seen = signals_;
-      }
-      if (auto result = receiver_->try_recv()) return result;
-      std::unique_lock lock(mutex_);
-      if (!wake_.wait_until(lock, deadline, [&] { return signals_ != seen; })) return std::nullopt;
-    }
+    return test::next_message(*receiver_, limit);
   }
 
   // Stops listening, as the application does when it polls another address.
@@ -58,9 +41,6 @@ class Results {
   Receiver<PollResult>& receiver() { return *receiver_; }
 
  private:
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::size_t signals_ = 0;
   std::optional<Sender<PollResult>> sender_;
   std::optional<Receiver<PollResult>> receiver_;
 };
@@ -123,9 +103,7 @@ TEST(StatusPoller, DroppingItCutsThePauseShort) {
   poller.reset();
   // The poller waits a moment for its thread and then lets it end on its own; on a loaded
   // machine that may come a little later, but long before the next query was due.
-  while (!results.receiver().disconnected() && std::chrono::steady_clock::now() - started < 30s) {
-    std::this_thread::sleep_for(5ms);
-  }
+  EXPECT_FALSE(test::next_message(results.receiver(), 30s).has_value()) << "nothing more is sent";
   EXPECT_LT(std::chrono::steady_clock::now() - started, 5min) << "not a whole interval";
   EXPECT_TRUE(results.receiver().disconnected()) << "the thread and its sending end are gone";
   EXPECT_EQ(peer.requests().size(), 1u);

@@ -57,6 +57,17 @@ void HttpServer::stall_until_stopped() {
   stopped_.wait(lock, [this] { return stopping_; });
 }
 
+void HttpServer::serve_headers_then_stall(const std::string& path) {
+  on_get(path, [this](const httplib::Request&, httplib::Response& response) {
+    // The headers go out before the provider is first asked for the body.
+    response.set_chunked_content_provider("application/octet-stream",
+                                          [this](std::size_t, httplib::DataSink&) {
+                                            stall_until_stopped();
+                                            return false;
+                                          });
+  });
+}
+
 void HttpServer::stop() {
   {
     std::lock_guard lock(mutex_);

@@ -47,6 +47,9 @@ class HttpServer {
 
   // For handlers that play a peer which stops sending: blocks until the server stops.
   void stall_until_stopped();
+  // Answers `path` with status 200 and its headers, then sends nothing more until the server
+  // stops (a body that never starts, the connection kept open).
+  void serve_headers_then_stall(const std::string& path);
 
   // Releases stalled handlers, closes the listening socket and waits for the server thread.
   void stop();

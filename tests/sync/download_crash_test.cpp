@@ -61,11 +61,7 @@ TEST(DownloadCrashChild, DownloadsUntilKilled) {
                       .dest_dir = platform::path_from_utf8(env_or_empty("ZENTHOR_CRASH_DEST")),
                       .workers = workers.empty() ? 1 : std::stoul(workers)},
       std::move(sender), CancelFlag{});
-  test::eventually([&] {
-    while (receiver.try_recv()) {
-    }
-    return receiver.disconnected();
-  });
+  test::wait_until_disconnected(receiver);
 }
 
 // Starts the child side on a file and, after the kill, the next run at full speed.

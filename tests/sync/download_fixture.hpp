@@ -6,9 +6,8 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
-#include <functional>
+#include <optional>
 #include <string>
-#include <thread>
 #include <variant>
 #include <vector>
 
@@ -23,6 +22,8 @@
 #include "core/sync/download_event.hpp"
 #include "core/sync/download_one.hpp"
 #include "core/sync/download_run.hpp"
+#include "tests/support/channel_wait.hpp"
+#include "tests/support/eventually.hpp"
 #include "tests/support/mirror_server.hpp"
 #include "tests/support/temp_profile.hpp"
 
@@ -68,17 +69,6 @@ inline std::uintmax_t size_or_zero(const std::filesystem::path& path) {
   return ec ? 0 : size;
 }
 
-// Polls `condition` until it holds or a generous deadline passes (slow, loaded machines).
-inline bool eventually(const std::function<bool()>& condition,
-                       std::chrono::seconds deadline = std::chrono::seconds(60)) {
-  auto until = std::chrono::steady_clock::now() + deadline;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
-}
-
 class DownloadFixture : public ::testing::Test {
  protected:
   // Short enough that a stalled test ends soon, long enough for a loaded machine.
@@ -116,12 +106,24 @@ class DownloadFixture : public ::testing::Test {
   // channel, so that nothing of the run outlives the test.
   std::vector<DownloadEvent> wait_for_finish() {
     std::vector<DownloadEvent> events;
-    bool finished = eventually([&] {
-      while (auto event = channel.second.try_recv()) events.push_back(std::move(*event));
-      return channel.second.disconnected();
-    });
-    EXPECT_TRUE(finished);
+    EXPECT_TRUE(receive_until_disconnected(channel.second, events));
     return events;
+  }
+
+  // Waits for the next report of bytes in a partial file; appends every message up to it, that
+  // report included, to `events`. The file's path, or nothing when none came.
+  std::optional<std::string> wait_for_bytes(std::vector<DownloadEvent>& events) {
+    auto report = wait_for_message(
+        channel.second,
+        [](const DownloadEvent& event) {
+          const auto* progress = std::get_if<DownloadEvent::Progress>(&event.value);
+          return progress != nullptr && progress->bytes > 0;
+        },
+        &events);
+    if (!report) return std::nullopt;
+    std::string path = std::get<DownloadEvent::Progress>(report->value).path;
+    events.push_back(std::move(*report));
+    return path;
   }
 
   // Every message queued so far.

@@ -415,8 +415,7 @@ class DownloadOneCancel : public test::DownloadFixture {
   Result<std::string> fetch_and_cancel(std::vector<std::string> mirrors) {
     std::optional<Result<std::string>> result;
     std::thread worker([&] { result = fetch(test::entry_for(kWeaponsPath, big), mirrors); });
-    bool receiving =
-        test::eventually([&] { return test::size_or_zero(partial(kWeaponsPath)) > 0; });
+    const bool receiving = wait_for_bytes(received_).has_value();
     cancel.cancel();
     worker.join();
     EXPECT_TRUE(receiving);
@@ -428,11 +427,14 @@ class DownloadOneCancel : public test::DownloadFixture {
     EXPECT_GT(kept.size(), 0u);
     EXPECT_LT(kept.size(), big.size());
     EXPECT_EQ(kept, big.substr(0, kept.size()));
-    for (auto& progress : only<DownloadEvent::Progress>(drain())) {
+    for (auto& event : drain()) received_.push_back(std::move(event));
+    for (auto& progress : only<DownloadEvent::Progress>(received_)) {
       EXPECT_LE(progress.bytes, kept.size());
     }
     EXPECT_FALSE(fs::exists(destination(kWeaponsPath)));
   }
+
+  std::vector<DownloadEvent> received_;  // the run's messages, as the test takes them
 };
 
 TEST_F(DownloadOneCancel, FromTheOnlyMirrorNamesTheMirror) {

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -139,17 +140,14 @@ TEST_F(DownloadRun, CancelEndsRunningFilesAndLeavesQueuedOnesAlone) {
   }
   start(jobs, 3);
 
-  // Wait until three transfers have bytes in their partial files, then cancel.
+  // Wait until three transfers have reported bytes in their partial files, then cancel.
   std::vector<DownloadEvent> events;
-  ASSERT_TRUE(test::eventually([&] {
-    while (auto event = channel.second.try_recv()) events.push_back(std::move(*event));
-    auto started = only<DownloadEvent::Started>(events);
-    if (started.size() < 3) return false;
-    for (auto& file : started) {
-      if (test::size_or_zero(dest / (file.path + ".part")) == 0) return false;
-    }
-    return true;
-  }));
+  std::set<std::string> receiving;
+  while (receiving.size() < 3) {
+    auto path = wait_for_bytes(events);
+    ASSERT_TRUE(path.has_value()) << "three transfers did not get under way";
+    receiving.insert(*path);
+  }
   cancel.cancel();
   for (auto& event : wait_for_finish()) events.push_back(std::move(event));
 

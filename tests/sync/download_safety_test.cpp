@@ -39,16 +39,6 @@ bool is_link(const fs::path& path) {
   return state && *state == platform::LinkState::Link;
 }
 
-// Polls `done` until it holds; false after ten seconds.
-bool eventually(const std::function<bool()>& done) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
-
 class DownloadSafety : public test::DownloadFixture {
  protected:
   fs::path outside() const { return profile.root() / "elsewhere"; }
@@ -71,7 +61,8 @@ class DownloadSafety : public test::DownloadFixture {
     bool held = server.wait_until_held(1);
     // Mid-body, the mirror has sent its first bytes, but the download may not have opened its
     // `.part` yet: plant only once it has, so the link always replaces the download's own file.
-    if (held && mid_body) held = eventually([&] { return fs::exists(folder() / "big.iwd.part"); });
+    if (held && mid_body)
+      held = test::eventually([&] { return fs::exists(folder() / "big.iwd.part"); });
     try {
       if (held) plant();
     } catch (...) {
@@ -247,10 +238,7 @@ TEST_F(DownloadSafety, SecondRunInTheSameFolderFailsAtOnce) {
                                      .workers = 2},
                      std::move(sender), cancel);
   std::vector<DownloadEvent> second;
-  ASSERT_TRUE(test::eventually([&] {
-    while (auto event = receiver.try_recv()) second.push_back(std::move(*event));
-    return receiver.disconnected();
-  }));
+  ASSERT_TRUE(test::receive_until_disconnected(receiver, second));
   server.release_answers();
 
   auto failed = only<DownloadEvent::FileFailed>(second);
@@ -265,10 +253,7 @@ TEST_F(DownloadSafety, SecondRunInTheSameFolderFailsAtOnce) {
   EXPECT_EQ(server.requests_for(other).size(), 0u);
 
   std::vector<DownloadEvent> first;
-  ASSERT_TRUE(test::eventually([&] {
-    while (auto event = channel.second.try_recv()) first.push_back(std::move(*event));
-    return channel.second.disconnected();
-  }));
+  ASSERT_TRUE(test::receive_until_disconnected(channel.second, first));
   EXPECT_EQ(only<DownloadEvent::FileDone>(first).size(), 1u);
   EXPECT_EQ(test::read_file_text(folder() / "big.iwd"), kTargetContent);
   EXPECT_FALSE(is_link(folder()));

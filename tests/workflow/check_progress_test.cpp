@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <thread>
 #include <variant>
 #include <vector>
 
@@ -19,6 +18,7 @@
 #include "core/manifest/manifest.hpp"
 #include "core/sync/file_hash.hpp"
 #include "core/workflow/check.hpp"
+#include "tests/support/channel_wait.hpp"
 #include "tests/support/temp_profile.hpp"
 
 namespace zenthor::test {
@@ -62,20 +62,13 @@ class CheckProgressReports : public ::testing::Test {
     auto [sender, receiver] = make_channel<CheckMessage>();
     start_check_job(CheckJob{list_source(list().string()), game(), std::move(cache)},
                     std::move(sender));
+    std::vector<CheckMessage> before;
     Heard heard;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!heard.result && std::chrono::steady_clock::now() < deadline) {
-      auto message = receiver.try_recv();
-      if (!message) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        continue;
-      }
-      if (auto* progress = std::get_if<CheckProgress>(&*message)) {
-        heard.progress.push_back(*progress);
-      } else {
-        heard.result = std::move(*message);
-      }
-    }
+    heard.result = test::wait_for_message(
+        receiver,
+        [](const CheckMessage& message) { return !std::holds_alternative<CheckProgress>(message); },
+        &before);
+    for (auto& message : before) heard.progress.push_back(std::get<CheckProgress>(message));
     return heard;
   }
 
