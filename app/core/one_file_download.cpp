@@ -26,4 +26,11 @@ std::optional<OneFileOutcome> follow_one_file(OneFileDownload& download) {
   return OneFileOutcome{};
 }
 
+bool run_is_over(Receiver<DownloadEvent>& events) {
+  while (auto event = events.try_recv()) {
+    if (std::holds_alternative<DownloadEvent::Finished>(event->value)) return true;
+  }
+  return events.disconnected();
+}
+
 }  // namespace zenthor

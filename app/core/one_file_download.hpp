@@ -43,4 +43,8 @@ struct OneFileOutcome {
 // never meets the run still holding it. Nothing while the run goes on.
 std::optional<OneFileOutcome> follow_one_file(OneFileDownload& download);
 
+// Takes the events of a run no one follows any more (it was cancelled); true once its last one
+// came, or every sender is gone.
+bool run_is_over(Receiver<DownloadEvent>& events);
+
 }  // namespace zenthor
