@@ -40,7 +40,7 @@ void Cod4xInstallFlow::start(const Cod4xInstaller& installer) {
 }
 
 void Cod4xInstallFlow::poll() {
-  drain_cancelled();
+  cancelled_.poll();
   if (state_.installer_running()) {
     watch_installer();
     return;
@@ -92,12 +92,9 @@ void Cod4xInstallFlow::cancel() {
   auto* downloading = std::get_if<Cod4xInstallState::Downloading>(&state_.value);
   if (!downloading) return;
   // The run stops on its own; its partial file stays for the next try to resume.
-  downloading->cancel.cancel();
-  cancelled_.push_back(std::move(downloading->events));
+  cancelled_.take(*downloading);
   state_.value = Cod4xInstallState::Idle{};
 }
-
-void Cod4xInstallFlow::drain_cancelled() { std::erase_if(cancelled_, run_is_over); }
 
 bool Cod4xInstallFlow::wait_for_end(std::chrono::milliseconds at_most) {
   return wake_.poll_until(

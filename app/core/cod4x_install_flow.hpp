@@ -4,14 +4,12 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
-#include <vector>
 
 #include "app/core/cod4x_state.hpp"
 #include "app/core/launcher_job.hpp"
 #include "core/foundation/settings.hpp"
 #include "core/manifest/http_client.hpp"
 #include "core/manifest/manifest.hpp"
-#include "core/sync/download_event.hpp"
 
 namespace zenthor {
 
@@ -50,14 +48,12 @@ class Cod4xInstallFlow final : public LauncherJob {
   void start_installer(const std::filesystem::path& installer,
                        const platform::ExpectedFile& expected);
   void watch_installer();
-  void drain_cancelled();
 
   const HttpClientProfile& http_;
   const Settings& settings_;
   std::function<void(Event)> on_event_;
   Cod4xInstallState state_;
-  // Cancelled downloads, each followed until its last event says it let go of its file.
-  std::vector<Receiver<DownloadEvent>> cancelled_;
+  CancelledDownloads cancelled_;
   JobWake wake_;
 };
 

@@ -96,7 +96,7 @@ void LauncherUpdateFlow::start_download() {
 }
 
 void LauncherUpdateFlow::poll() {
-  std::erase_if(cancelled_, run_is_over);
+  cancelled_.poll();
   auto* downloading = std::get_if<LauncherUpdateState::Downloading>(&state_.value);
   if (!downloading) return;
   auto outcome = follow_one_file(*downloading);
@@ -133,8 +133,7 @@ bool LauncherUpdateFlow::running() const { return state_.downloading() || !cance
 void LauncherUpdateFlow::cancel() {
   auto* downloading = std::get_if<LauncherUpdateState::Downloading>(&state_.value);
   if (!downloading) return;
-  downloading->cancel.cancel();
-  cancelled_.push_back(std::move(downloading->events));
+  cancelled_.take(*downloading);
   state_.value = LauncherUpdateState::Offered{};
 }
 

@@ -3,7 +3,6 @@
 #include <chrono>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "app/core/launcher_job.hpp"
 #include "app/core/launcher_update_state.hpp"
@@ -12,7 +11,6 @@
 #include "core/maintenance/self_update_policy.hpp"
 #include "core/manifest/http_client.hpp"
 #include "core/manifest/manifest.hpp"
-#include "core/sync/download_event.hpp"
 
 namespace zenthor {
 
@@ -51,8 +49,7 @@ class LauncherUpdateFlow final : public LauncherJob {
   LauncherUpdateState state_;
   // The last announced build this launcher cannot run; its refusal is logged once.
   std::optional<std::string> refused_version_;
-  // Cancelled downloads, each followed until its last event says it let go of its file.
-  std::vector<Receiver<DownloadEvent>> cancelled_;
+  CancelledDownloads cancelled_;
   JobWake wake_;
 };
 

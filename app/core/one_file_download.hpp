@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "core/foundation/cancel_flag.hpp"
 #include "core/foundation/channel.hpp"
@@ -43,8 +44,17 @@ struct OneFileOutcome {
 // never meets the run still holding it. Nothing while the run goes on.
 std::optional<OneFileOutcome> follow_one_file(OneFileDownload& download);
 
-// Takes the events of a run no one follows any more (it was cancelled); true once its last one
-// came, or every sender is gone.
-bool run_is_over(Receiver<DownloadEvent>& events);
+// Downloads that were cancelled, each followed until its run has let go of its file.
+class CancelledDownloads {
+ public:
+  // Stops `download`'s run and keeps its events.
+  void take(OneFileDownload& download);
+  // Forgets the runs whose last event has come. Never waits.
+  void poll();
+  bool empty() const { return runs_.empty(); }
+
+ private:
+  std::vector<Receiver<DownloadEvent>> runs_;
+};
 
 }  // namespace zenthor
