@@ -81,7 +81,7 @@ add_library(simdjson::simdjson ALIAS zenthor_simdjson)
 
 # The window. The launcher's window on Windows is the same GLFW window as on Linux (GLFW and
 # ImGui built from Debian's source packages by scripts/setup.sh --windows), so that
-# app/core/glfw_window.cpp and every screen serve both systems unchanged. The targets carry the
+# app/entry/glfw_window.cpp and every screen serve both systems unchanged. The targets carry the
 # names the Linux build takes from pkg-config and find_package: glfw, PkgConfig::IMGUI (with the
 # GLFW and OpenGL 3 back ends in it, as Debian's libimgui has them), PkgConfig::STB, OpenGL::GL.
 if(ZENTHOR_BUILD_GUI)

@@ -16,6 +16,7 @@
 #include "core/foundation/log.hpp"
 #include "core/foundation/settings.hpp"
 #include "core/foundation/unicode_text.hpp"
+#include "core/foundation/wakeup.hpp"
 #include "core/game/game_dir.hpp"
 #include "core/maintenance/backup_job.hpp"
 #include "core/maintenance/backup_summary.hpp"
@@ -25,7 +26,6 @@
 #include "tools/command.hpp"
 #include "tools/interrupt.hpp"
 #include "tools/text_output.hpp"
-#include "tools/wakeup.hpp"
 
 namespace zenthor::cli {
 

@@ -14,6 +14,7 @@
 #include "core/foundation/channel.hpp"
 #include "core/foundation/log.hpp"
 #include "core/foundation/unicode_text.hpp"
+#include "core/foundation/wakeup.hpp"
 #include "core/platform/terminal.hpp"
 #include "core/sync/download_run.hpp"
 #include "core/workflow/download_tally.hpp"
@@ -23,7 +24,6 @@
 #include "tools/interrupt.hpp"
 #include "tools/progress_display.hpp"
 #include "tools/text_output.hpp"
-#include "tools/wakeup.hpp"
 
 namespace zenthor::cli {
 

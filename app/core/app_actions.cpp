@@ -69,7 +69,10 @@ void LauncherApp::apply(const UiAction& action) {
                  },
                  [&](const UiAction::Cod4x& cod4x) { apply_cod4x_action(cod4x.kind); },
                  [&](const UiAction::LauncherUpdate& update) {
-                   apply_launcher_update_action(update.kind);
+                   if (auto applied = launcher_update_.apply(update.kind); !applied) {
+                     set_status(StatusColour::Error,
+                                "Could not apply the update: " + applied.error().to_string());
+                   }
                  },
                  [&](const UiAction::SettingsPanel& panel) { apply_settings(panel); },
              },

@@ -69,13 +69,9 @@ void LauncherApp::apply_settings(const SettingsAction& action) {
             save_and_recheck();
           },
           [&](const A::StartBackup&) { start_backup(); },
-          [&](const A::CancelBackup&) {
-            if (auto* running = std::get_if<BackupState::Running>(&state_.backup.value)) {
-              running->cancel.cancel();
-            }
-          },
+          [&](const A::CancelBackup&) { backup_.cancel(); },
           [&](const A::UseBackup&) {
-            const auto* finished = std::get_if<BackupState::Finished>(&state_.backup.value);
+            const auto* finished = std::get_if<BackupState::Finished>(&backup_.state().value);
             if (!finished || !is_game_dir(finished->destination)) {
               set_status(StatusColour::Error,
                          "The backup folder does not look like a complete game folder");
@@ -87,7 +83,7 @@ void LauncherApp::apply_settings(const SettingsAction& action) {
             save_and_recheck();
           },
           [&](const A::OpenBackupFolder&) {
-            if (const auto* finished = std::get_if<BackupState::Finished>(&state_.backup.value)) {
+            if (const auto* finished = std::get_if<BackupState::Finished>(&backup_.state().value)) {
               open_folder(finished->destination);
             }
           },

@@ -5,11 +5,8 @@
 #include <string>
 
 #include "app/core/app_phase.hpp"
-#include "app/core/backup_state.hpp"
-#include "app/core/cod4x_state.hpp"
 #include "app/core/game_dir_check.hpp"
 #include "app/core/game_watch.hpp"
-#include "app/core/launcher_update_state.hpp"
 #include "app/core/server_status_slot.hpp"
 #include "app/core/settings_buffers.hpp"
 #include "app/core/status_message.hpp"
@@ -18,8 +15,9 @@
 
 namespace zenthor {
 
-// Everything the screens show, owned by LauncherApp on the GUI thread. Job threads never touch
-// it; they talk back over the channels kept in here.
+// What the screens show, owned by LauncherApp on the GUI thread, but for the flows' states,
+// which their own objects keep (LauncherApp::cod4x_install(), launcher_update(), backup()). Job
+// threads never touch it; they talk back over the channels kept in here.
 struct AppState {
   Settings settings;
   SettingsBuffers buffers;
@@ -33,13 +31,10 @@ struct AppState {
   std::optional<StatusMessage> status;
   GameWatch game;
   ServerStatusSlot server_status;
-  LauncherUpdateState launcher_update;
   // Whether the CoD4x detection has looked at the game folder, and what it found there. The
   // "not detected" block is shown only after a detection that found nothing.
   bool cod4x_detection_ran = false;
   std::optional<std::string> cod4x_detected;
-  Cod4xInstallState cod4x_install;
-  BackupState backup;
   // The settings screen's look at the typed game folder.
   GameDirCheck game_dir_check;
   bool settings_open = false;

@@ -20,7 +20,13 @@ constexpr milliseconds kIdleFrameDelay{1000};
 
 LauncherApp::LauncherApp(Window& window, const Clock& clock, HttpClientProfile http,
                          SelfUpdatePolicy self_update)
-    : window_(window), clock_(clock), http_(std::move(http)), self_update_(std::move(self_update)) {
+    : window_(window),
+      clock_(clock),
+      http_(std::move(http)),
+      cod4x_install_(http_, state_.settings,
+                     [this](Cod4xInstallFlow::Event event) { on_cod4x_event(event); }),
+      launcher_update_(http_, std::move(self_update)),
+      backup_(clock_) {
   // Read while the game folder is looked for and the window starts; the check is its first user.
   state_.hash_cache = HashCache::load_in_background(AppPaths::hash_cache_file());
   state_.settings = Settings::load();
@@ -79,8 +85,8 @@ void LauncherApp::handle_window_requests() {
 std::chrono::milliseconds LauncherApp::frame_delay() const {
   const bool work_running =
       state_.phase.is<AppPhase::Checking>() || state_.phase.is<AppPhase::Downloading>() ||
-      state_.launcher_update.downloading() || state_.cod4x_install.downloading() ||
-      state_.cod4x_install.installer_running() || state_.backup.running() ||
+      launcher_update_.state().downloading() || cod4x_install_.state().downloading() ||
+      cod4x_install_.state().installer_running() || backup_.state().running() ||
       state_.game.hide_deadline.has_value() || state_.game.close_deadline.has_value();
   if (work_running) return kBusyFrameDelay;
   if (state_.game.game_running()) return kGameFrameDelay;

@@ -6,7 +6,10 @@
 #include <vector>
 
 #include "app/core/app_state.hpp"
+#include "app/core/backup_flow.hpp"
 #include "app/core/clock.hpp"
+#include "app/core/cod4x_install_flow.hpp"
+#include "app/core/launcher_update_flow.hpp"
 #include "app/core/ui_action.hpp"
 #include "app/core/window.hpp"
 #include "core/foundation/channel.hpp"
@@ -19,8 +22,9 @@
 
 namespace zenthor {
 
-// The launcher's one application object. It owns all state (AppState), starts every slow job on
-// a thread of its own, and once per frame drains the jobs' channels without waiting. Created
+// The launcher's one application object. It owns all state (AppState, and the flows that keep
+// their own: the CoD4x install, the launcher update, the backup), starts every slow job on a
+// thread of its own, and once per frame drains the jobs' channels without waiting. Created
 // once the window exists; the run loop calls update() once per frame on the GUI thread. Tests
 // drive it frame by frame with a recording window and a manual clock.
 class LauncherApp {
@@ -83,6 +87,12 @@ class LauncherApp {
 
   const AppState& state() const { return state_; }
   AppState& state() { return state_; }
+  const Cod4xInstallFlow& cod4x_install() const { return cod4x_install_; }
+  Cod4xInstallFlow& cod4x_install() { return cod4x_install_; }
+  const LauncherUpdateFlow& launcher_update() const { return launcher_update_; }
+  LauncherUpdateFlow& launcher_update() { return launcher_update_; }
+  const BackupFlow& backup() const { return backup_; }
+  BackupFlow& backup() { return backup_; }
   Window& window() { return window_; }
   const HttpClientProfile& http_profile() const { return http_; }
   const Clock& clock() const { return clock_; }
@@ -94,9 +104,6 @@ class LauncherApp {
   void drain_abandoned_check();
   void drain_download();
   void drain_status_poller();
-  void drain_launcher_update();
-  void drain_cod4x();
-  void drain_backup();
   void open_folder(const std::filesystem::path& folder);
   void cancel_download_for_recheck();
   // Handles a check's result (never a progress report).
@@ -105,17 +112,9 @@ class LauncherApp {
   void restart_status_poller(const Manifest& manifest);
   void redetect_cod4x();
 
-  // The launcher update banner's flow (launcher_update_flow.cpp).
-  void update_launcher_offer(const Manifest& manifest);
-  void apply_launcher_update_action(UiAction::LauncherUpdate::Kind kind);
-  void start_launcher_update_download();
-  void apply_launcher_update();
-  // The CoD4x install flow (cod4x_flow.cpp).
+  // What the launcher does around the CoD4x install flow (app_cod4x.cpp).
   void apply_cod4x_action(UiAction::Cod4x::Kind kind);
-  void start_cod4x_install();
-  void start_cod4x_installer(const std::filesystem::path& installer,
-                             const platform::ExpectedFile& expected);
-  void watch_cod4x_installer();
+  void on_cod4x_event(Cod4xInstallFlow::Event event);
   void move_strays_aside();
   void set_after_launch(AfterLaunch choice);
 
@@ -132,9 +131,10 @@ class LauncherApp {
   std::optional<Receiver<PollResult>> status_results_;
   std::optional<StatusPoller> status_poller_;
 
-  SelfUpdatePolicy self_update_;
-  // The last announced build this launcher cannot run; its refusal is logged once.
-  std::optional<std::string> refused_update_version_;
+  // The flows, each with its own state and job; they use http_ and state_.settings above.
+  Cod4xInstallFlow cod4x_install_;
+  LauncherUpdateFlow launcher_update_;
+  BackupFlow backup_;
 };
 
 }  // namespace zenthor

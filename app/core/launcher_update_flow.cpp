@@ -1,6 +1,9 @@
 // The launcher update banner's flow: the offer after a check, the download, the swap.
 
-#include "app/core/launcher_app.hpp"
+#include "app/core/launcher_update_flow.hpp"
+
+#include <utility>
+
 #include "core/foundation/log.hpp"
 #include "core/foundation/version.hpp"
 #include "core/maintenance/launcher_version.hpp"
@@ -19,66 +22,65 @@ std::string build_file_name(const LauncherUpdate& block) {
 
 }  // namespace
 
-void LauncherApp::update_launcher_offer(const Manifest& manifest) {
-  auto& update = state_.launcher_update;
+LauncherUpdateFlow::LauncherUpdateFlow(const HttpClientProfile& http, SelfUpdatePolicy self_update)
+    : http_(http), self_update_(std::move(self_update)) {}
+
+void LauncherUpdateFlow::offer_from(const Manifest& manifest) {
   const auto& block = manifest.launcher;
   const bool offerable = block && is_newer(block->version, kVersion);
   if (offerable && !self_update_.offers(build_file_name(*block))) {
-    if (refused_update_version_ != block->version) {
+    if (refused_version_ != block->version) {
       log_line("launcher v" + block->version +
                " offered by the file list is a Windows program; this build is updated with its "
                "sources");
-      refused_update_version_ = block->version;
+      refused_version_ = block->version;
     }
   }
   if (!offerable || !self_update_.offers(build_file_name(*block))) {
-    update.value = LauncherUpdateState::None{};
-    update.offer.reset();
+    state_.value = LauncherUpdateState::None{};
+    state_.offer.reset();
     return;
   }
-  const bool unchanged = !std::holds_alternative<LauncherUpdateState::None>(update.value) &&
-                         update.offer && *update.offer == *block;
+  const bool unchanged = !std::holds_alternative<LauncherUpdateState::None>(state_.value) &&
+                         state_.offer && *state_.offer == *block;
   if (unchanged) return;
   log_line("launcher v" + block->version + " offered by the manifest");
-  update.offer = *block;
-  update.value = LauncherUpdateState::Offered{};
+  state_.offer = *block;
+  state_.value = LauncherUpdateState::Offered{};
 }
 
-void LauncherApp::apply_launcher_update_action(UiAction::LauncherUpdate::Kind kind) {
+Status LauncherUpdateFlow::apply(UiAction::LauncherUpdate::Kind kind) {
   using Kind = UiAction::LauncherUpdate::Kind;
-  auto& update = state_.launcher_update;
   switch (kind) {
     case Kind::Download:
-      if (std::holds_alternative<LauncherUpdateState::Offered>(update.value) ||
-          std::holds_alternative<LauncherUpdateState::Failed>(update.value)) {
-        start_launcher_update_download();
+      if (std::holds_alternative<LauncherUpdateState::Offered>(state_.value) ||
+          std::holds_alternative<LauncherUpdateState::Failed>(state_.value)) {
+        start_download();
       }
       break;
     case Kind::Cancel:
-      if (auto* downloading = std::get_if<LauncherUpdateState::Downloading>(&update.value)) {
-        downloading->cancel.cancel();
-        update.value = LauncherUpdateState::Offered{};
-      }
+      cancel();
       break;
     case Kind::Dismiss:
-      if (std::holds_alternative<LauncherUpdateState::Offered>(update.value) ||
-          std::holds_alternative<LauncherUpdateState::Failed>(update.value)) {
-        update.value = LauncherUpdateState::None{};
-        update.offer.reset();
+      if (std::holds_alternative<LauncherUpdateState::Offered>(state_.value) ||
+          std::holds_alternative<LauncherUpdateState::Failed>(state_.value)) {
+        state_.value = LauncherUpdateState::None{};
+        state_.offer.reset();
       }
       break;
     case Kind::Apply:
-      if (std::holds_alternative<LauncherUpdateState::Ready>(update.value)) apply_launcher_update();
+      if (std::holds_alternative<LauncherUpdateState::Ready>(state_.value)) return swap_in();
       break;
   }
+  return {};
 }
 
-void LauncherApp::start_launcher_update_download() {
-  auto& update = state_.launcher_update;
-  if (!update.offer) return;
-  const LauncherUpdate& block = *update.offer;
+void LauncherUpdateFlow::start_download() {
+  if (!state_.offer) return;
+  const LauncherUpdate& block = *state_.offer;
   CancelFlag cancel;
   auto [events_tx, events_rx] = make_channel<DownloadEvent>();
+  wake_.listen_to(events_rx);
   auto folder = self_update_.update_folder();
   auto target = folder ? download_single(block.url, block.sha256, block.size, *folder, http_,
                                          std::move(events_tx), cancel)
@@ -86,15 +88,16 @@ void LauncherApp::start_launcher_update_download() {
   if (!target) {
     std::string message = target.error().to_string();
     log_line("launcher update failed: " + message);
-    update.value = LauncherUpdateState::Failed{std::move(message)};
+    state_.value = LauncherUpdateState::Failed{std::move(message)};
     return;
   }
   log_line("downloading launcher v" + block.version + " to " + platform::path_to_utf8(*target));
-  update.value = LauncherUpdateState::Downloading{std::move(events_rx), *target, cancel, 0};
+  state_.value = LauncherUpdateState::Downloading{std::move(events_rx), *target, cancel, 0};
 }
 
-void LauncherApp::drain_launcher_update() {
-  auto* downloading = std::get_if<LauncherUpdateState::Downloading>(&state_.launcher_update.value);
+void LauncherUpdateFlow::poll() {
+  cancelled_.poll();
+  auto* downloading = std::get_if<LauncherUpdateState::Downloading>(&state_.value);
   if (!downloading) return;
   auto outcome = follow_one_file(*downloading);
   if (!outcome) return;
@@ -107,22 +110,36 @@ void LauncherApp::drain_launcher_update() {
   }
   if (failure) {
     log_line("launcher update failed: " + *failure);
-    state_.launcher_update.value = LauncherUpdateState::Failed{std::move(*failure)};
+    state_.value = LauncherUpdateState::Failed{std::move(*failure)};
     return;
   }
   std::filesystem::path ready = downloading->target;  // the state changes below
   log_line("launcher update ready at " + platform::path_to_utf8(ready));
-  state_.launcher_update.value = LauncherUpdateState::Ready{std::move(ready)};
+  state_.value = LauncherUpdateState::Ready{std::move(ready)};
 }
 
-void LauncherApp::apply_launcher_update() {
-  const auto& ready = std::get<LauncherUpdateState::Ready>(state_.launcher_update.value);
+Status LauncherUpdateFlow::swap_in() {
+  const auto& ready = std::get<LauncherUpdateState::Ready>(state_.value);
   log_line("applying launcher update");
-  const LauncherUpdate& offer = *state_.launcher_update.offer;
-  const std::string error = self_update_.apply(ready.path, {offer.size, offer.sha256}).to_string();
+  const LauncherUpdate& offer = *state_.offer;
+  Error error = self_update_.apply(ready.path, {offer.size, offer.sha256});
   // Still here: the swap failed and put back what it had moved; the file stays ready.
-  log_line("update apply failed: " + error);
-  set_status(StatusColour::Error, "Could not apply the update: " + error);
+  log_line("update apply failed: " + error.to_string());
+  return fail(std::move(error));
+}
+
+bool LauncherUpdateFlow::running() const { return state_.downloading() || !cancelled_.empty(); }
+
+void LauncherUpdateFlow::cancel() {
+  auto* downloading = std::get_if<LauncherUpdateState::Downloading>(&state_.value);
+  if (!downloading) return;
+  cancelled_.take(*downloading);
+  state_.value = LauncherUpdateState::Offered{};
+}
+
+bool LauncherUpdateFlow::wait_for_end(std::chrono::milliseconds at_most) {
+  return wake_.poll_until(
+      at_most, [this] { poll(); }, [this] { return !running(); });
 }
 
 }  // namespace zenthor

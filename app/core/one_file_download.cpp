@@ -26,4 +26,18 @@ std::optional<OneFileOutcome> follow_one_file(OneFileDownload& download) {
   return OneFileOutcome{};
 }
 
+void CancelledDownloads::take(OneFileDownload& download) {
+  download.cancel.cancel();
+  runs_.push_back(std::move(download.events));
+}
+
+void CancelledDownloads::poll() {
+  std::erase_if(runs_, [](Receiver<DownloadEvent>& events) {
+    while (auto event = events.try_recv()) {
+      if (std::holds_alternative<DownloadEvent::Finished>(event->value)) return true;
+    }
+    return events.disconnected();  // a run that ended without its last event
+  });
+}
+
 }  // namespace zenthor

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "core/foundation/cancel_flag.hpp"
 #include "core/foundation/channel.hpp"
@@ -42,5 +43,18 @@ struct OneFileOutcome {
 // is sent after the run let go of the folder: whatever follows (a retry, starting the file)
 // never meets the run still holding it. Nothing while the run goes on.
 std::optional<OneFileOutcome> follow_one_file(OneFileDownload& download);
+
+// Downloads that were cancelled, each followed until its run has let go of its file.
+class CancelledDownloads {
+ public:
+  // Stops `download`'s run and keeps its events.
+  void take(OneFileDownload& download);
+  // Forgets the runs whose last event has come. Never waits.
+  void poll();
+  bool empty() const { return runs_.empty(); }
+
+ private:
+  std::vector<Receiver<DownloadEvent>> runs_;
+};
 
 }  // namespace zenthor

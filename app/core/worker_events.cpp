@@ -15,9 +15,9 @@ void LauncherApp::poll_workers() {
   drain_abandoned_check();
   drain_download();
   drain_status_poller();
-  drain_launcher_update();
-  drain_cod4x();
-  drain_backup();
+  launcher_update_.poll();
+  cod4x_install_.poll();
+  backup_.poll();
 }
 
 void LauncherApp::drain_check() {
@@ -68,7 +68,7 @@ void LauncherApp::finish_check(CheckMessage message) {
 
   auto& outcome = std::get<CheckOutcome>(message);
   restart_status_poller(outcome.manifest);
-  update_launcher_offer(outcome.manifest);
+  launcher_update_.offer_from(outcome.manifest);
   if (outcome.refreshed) {
     set_status(StatusColour::Success, "The server folder changed, file list refreshed (" +
                                           std::to_string(outcome.manifest.files.size()) +

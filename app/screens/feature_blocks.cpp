@@ -112,14 +112,14 @@ void draw_server_status_block(const AppState& state, const std::string& address)
   }
 }
 
-bool has_update_banner(const AppState& state) {
-  return !std::holds_alternative<LauncherUpdateState::None>(state.launcher_update.value);
+bool has_update_banner(const LauncherApp& app) {
+  return !std::holds_alternative<LauncherUpdateState::None>(app.launcher_update().state().value);
 }
 
 void draw_update_banner(const LauncherApp& app, std::optional<UiAction>& action) {
   using Kind = UiAction::LauncherUpdate::Kind;
   const auto record = [&action](Kind kind) { action = UiAction{UiAction::LauncherUpdate{kind}}; };
-  const LauncherUpdateState& update = app.state().launcher_update;
+  const LauncherUpdateState& update = app.launcher_update().state();
   const IdScope id("launcher-update");
   const std::string version = update.offer ? update.offer->version : std::string();
   if (std::holds_alternative<LauncherUpdateState::Offered>(update.value)) {
@@ -157,7 +157,7 @@ void draw_cod4x_missing_block(const LauncherApp& app, std::optional<UiAction>& a
   const auto* ready = app.state().phase.get_if<AppPhase::Ready>();
   const Cod4xInstaller* installer =
       ready && ready->manifest.cod4x ? &*ready->manifest.cod4x : nullptr;
-  const Cod4xInstallState& install = app.state().cod4x_install;
+  const Cod4xInstallState& install = app.cod4x_install().state();
   // "Cancel" and "Re-check" are also the action bar's labels: the block's own ids keep apart.
   const IdScope id("cod4x");
   if (const auto* downloading = std::get_if<Cod4xInstallState::Downloading>(&install.value)) {

@@ -7,7 +7,7 @@
 
 // The main screen's blocks for the server status, the launcher update and the CoD4x client, and
 // the "Copy address" control. The main screen places them; the states they show live in
-// AppState.
+// AppState and in the launcher's flows.
 
 namespace zenthor {
 
@@ -21,7 +21,7 @@ std::optional<std::string> current_map_name(const AppState& state);
 void draw_server_status_block(const AppState& state, const std::string& address);
 
 // Whether the update banner is shown (an update is offered, downloading, ready or failed).
-bool has_update_banner(const AppState& state);
+bool has_update_banner(const LauncherApp& app);
 // The update banner's content, inside the accent card the main screen draws.
 // Its buttons record the launcher update actions.
 void draw_update_banner(const LauncherApp& app, std::optional<UiAction>& action);

@@ -177,7 +177,7 @@ void draw_downloading(const LauncherApp& app, const DownloadProgress& progress) 
 }  // namespace
 
 void draw_main_content(const LauncherApp& app, std::optional<UiAction>& action) {
-  if (has_update_banner(app.state())) {
+  if (has_update_banner(app)) {
     card(CardVariant::Accent, [&app, &action] { draw_update_banner(app, action); });
     space(10.0f);
   }

@@ -53,7 +53,8 @@ void draw_settings_backup(const LauncherApp& app, std::optional<UiAction>& actio
   settings_text_field("##backup_dir", state.buffers.backup_dir, SettingsAction::Field::BackupDir,
                       action);
 
-  if (state.backup.running()) {
+  const BackupState& backup = app.backup().state();
+  if (backup.running()) {
     if (button("Cancel backup")) record(action, {SettingsAction::CancelBackup{}});
   } else {
     ImGui::BeginDisabled(!saved_game_dir_usable(state));
@@ -61,13 +62,13 @@ void draw_settings_backup(const LauncherApp& app, std::optional<UiAction>& actio
     ImGui::EndDisabled();
   }
 
-  if (const auto* running = std::get_if<BackupState::Running>(&state.backup.value)) {
+  if (const auto* running = std::get_if<BackupState::Running>(&backup.value)) {
     draw_running(*running);
-  } else if (const auto* finished = std::get_if<BackupState::Finished>(&state.backup.value)) {
+  } else if (const auto* finished = std::get_if<BackupState::Finished>(&backup.value)) {
     wrapped_text(finished->summary, palette::kSuccess);
     if (button("Use the backup as the game folder")) record(action, {SettingsAction::UseBackup{}});
     if (button("Open backup folder")) record(action, {SettingsAction::OpenBackupFolder{}});
-  } else if (const auto* failed = std::get_if<BackupState::Failed>(&state.backup.value)) {
+  } else if (const auto* failed = std::get_if<BackupState::Failed>(&backup.value)) {
     wrapped_text("Backup stopped: " + failed->message, palette::kError);
   }
 }

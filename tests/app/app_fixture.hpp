@@ -77,7 +77,7 @@ class AppFixture : public ::testing::Test {
     // worker lets go, so no thread is inside the crypto library while the process exits.
     if (!app_) return;
     if (auto* downloading =
-            std::get_if<Cod4xInstallState::Downloading>(&state().cod4x_install.value)) {
+            std::get_if<Cod4xInstallState::Downloading>(&app_->cod4x_install().state().value)) {
       downloading->cancel.cancel();
       wait_until_disconnected(downloading->events, std::chrono::seconds(30));
     }

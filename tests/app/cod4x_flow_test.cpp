@@ -41,7 +41,7 @@ class Cod4xFlow : public AppFixture {
   }
 
   void act(Cod4xKind kind) { app_->apply(UiAction{UiAction::Cod4x{kind}}); }
-  Cod4xInstallState& install() { return state().cod4x_install; }
+  Cod4xInstallState& install() { return app_->cod4x_install().state(); }
   template <typename S>
   bool install_is() {
     return std::holds_alternative<S>(install().value);
@@ -141,6 +141,28 @@ TEST_F(Cod4xFlow, CancelReturnsAtOnceAndTheNextInstallResumes) {
   EXPECT_NE(*requests.back().range, "bytes=0-");
 }
 
+// A cancelled download still holds the downloads folder until its run ends: the flow says so,
+// and can be waited for without frames.
+TEST_F(Cod4xFlow, ACancelledDownloadRunsUntilItLetsGoAndCanBeWaitedFor) {
+  MirrorFile held{installer_bytes(), MirrorBehaviour::HoldMidBody, 50'000};
+  start_with_installer(held);
+  Cod4xInstallFlow& flow = app_->cod4x_install();
+
+  act(Cod4xKind::Install);
+  ASSERT_TRUE(mirror_.wait_until_held(1));
+  EXPECT_TRUE(flow.running());
+  EXPECT_FALSE(flow.wait_for_end(std::chrono::milliseconds(20))) << "the answer is held";
+
+  flow.cancel();
+  EXPECT_TRUE(install_is<Cod4xInstallState::Idle>()) << "the screen shows the cancel at once";
+  EXPECT_TRUE(flow.running()) << "the cancelled run has not said it let go";
+  mirror_.release_answers();
+  ASSERT_TRUE(flow.wait_for_end(std::chrono::seconds(30)));
+  EXPECT_FALSE(flow.running());
+  EXPECT_TRUE(lock_for_writing(AppPaths::downloads_dir()).has_value());
+  EXPECT_TRUE(install_is<Cod4xInstallState::Idle>());
+}
+
 TEST_F(Cod4xFlow, AFailedDownloadIsShownAndLoggedAndInstallCanBeTriedAgain) {
   start_with_installer(std::nullopt, "other bytes");  // the listed digest does not match
   act(Cod4xKind::Install);
@@ -156,7 +178,7 @@ TEST_F(Cod4xFlow, AFailedDownloadIsShownAndLoggedAndInstallCanBeTriedAgain) {
 
 TEST_F(Cod4xFlow, RecheckAndTheWebSite) {
   start_with_installer();
-  state().cod4x_install.value = Cod4xInstallState::Failed{"earlier"};
+  app_->cod4x_install().state().value = Cod4xInstallState::Failed{"earlier"};
   act(Cod4xKind::Recheck);
   EXPECT_TRUE(install_is<Cod4xInstallState::Idle>());
   EXPECT_EQ(status_text(), "Still no CoD4x in the game folder");

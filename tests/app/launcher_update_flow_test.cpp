@@ -61,7 +61,7 @@ class LauncherUpdateFlow : public AppFixture {
   }
 
   void act(UpdateKind kind) { app_->apply(UiAction{UiAction::LauncherUpdate{kind}}); }
-  LauncherUpdateState& update() { return state().launcher_update; }
+  LauncherUpdateState& update() { return app_->launcher_update().state(); }
   template <typename S>
   bool update_is() {
     return std::holds_alternative<S>(update().value);

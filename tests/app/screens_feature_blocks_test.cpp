@@ -37,7 +37,7 @@ class Cod4xBlock : public MainScreenFixture {
   void set_downloading(std::uint64_t bytes) {
     auto [sender, receiver] = make_channel<DownloadEvent>();
     cod4x_sender_.emplace(std::move(sender));
-    state().cod4x_install.value =
+    app_->cod4x_install().state().value =
         Cod4xInstallState::Downloading{std::move(receiver), "/tmp/x.exe", CancelFlag(), bytes};
   }
 
@@ -105,7 +105,7 @@ TEST_F(Cod4xBlock, DownloadingShowsProgressAndOnlyCancel) {
 TEST_F(Cod4xBlock, ARunningInstallerShowsItsTextAndNoButtons) {
   auto started = platform::start_process(platform::ProcessSpec{"/bin/true", {}, {}, {}});
   ASSERT_TRUE(started);
-  state().cod4x_install.value =
+  app_->cod4x_install().state().value =
       Cod4xInstallState::InstallerRunning{std::move(*started), std::nullopt};
   const std::string text = screen_text();
   EXPECT_TRUE(in_order(
@@ -115,7 +115,7 @@ TEST_F(Cod4xBlock, ARunningInstallerShowsItsTextAndNoButtons) {
 }
 
 TEST_F(Cod4xBlock, AFailureShowsItsMessageAboveTheButtons) {
-  state().cod4x_install.value = Cod4xInstallState::Failed{"size mismatch"};
+  app_->cod4x_install().state().value = Cod4xInstallState::Failed{"size mismatch"};
   EXPECT_TRUE(in_order(screen_text(), {kHeading, "Could not install: size mismatch",
                                        "Install CoD4x 21.2", "Get it from cod4x.ovh", "Re-check"}));
 }
@@ -129,21 +129,21 @@ class UpdateBanner : public MainScreenFixture {
  protected:
   UpdateBanner() {
     set_ready(sample_manifest(), SyncPlan{});
-    state().launcher_update.offer = LauncherUpdate{"0.4.0", "http://127.0.0.1:1/zenthor-launcher",
-                                                   2'000'000, std::string(64, 'b')};
+    app_->launcher_update().state().offer = LauncherUpdate{
+        "0.4.0", "http://127.0.0.1:1/zenthor-launcher", 2'000'000, std::string(64, 'b')};
   }
 
   std::optional<Sender<DownloadEvent>> sender_;
 };
 
 TEST_F(UpdateBanner, NoneShowsNothing) {
-  state().launcher_update.value = LauncherUpdateState::None{};
-  state().launcher_update.offer.reset();
+  app_->launcher_update().state().value = LauncherUpdateState::None{};
+  app_->launcher_update().state().offer.reset();
   EXPECT_EQ(screen_text().find("Launcher v"), std::string::npos);
 }
 
 TEST_F(UpdateBanner, OfferedNamesBothVersionsWithUpdateNowAndLater) {
-  state().launcher_update.value = LauncherUpdateState::Offered{};
+  app_->launcher_update().state().value = LauncherUpdateState::Offered{};
   EXPECT_TRUE(in_order(screen_text(),
                        {"Launcher v0.4.0 is available", std::string("(you have v") + kVersion + ")",
                         "Update now", "Later", "VELMORA Zenthor"}));
@@ -156,7 +156,7 @@ TEST_F(UpdateBanner, OfferedNamesBothVersionsWithUpdateNowAndLater) {
 TEST_F(UpdateBanner, DownloadingShowsProgressAndCancel) {
   auto [sender, receiver] = make_channel<DownloadEvent>();
   sender_.emplace(std::move(sender));
-  state().launcher_update.value =
+  app_->launcher_update().state().value =
       LauncherUpdateState::Downloading{std::move(receiver), "/tmp/l", CancelFlag(), 500'000};
   const std::string text = screen_text();
   EXPECT_TRUE(in_order(text, {"Downloading launcher v0.4.0", "500 KB / 2.0 MB", "Cancel"}));
@@ -166,14 +166,14 @@ TEST_F(UpdateBanner, DownloadingShowsProgressAndCancel) {
 }
 
 TEST_F(UpdateBanner, ReadyOffersTheRestart) {
-  state().launcher_update.value = LauncherUpdateState::Ready{"/tmp/l"};
+  app_->launcher_update().state().value = LauncherUpdateState::Ready{"/tmp/l"};
   EXPECT_TRUE(in_order(screen_text(), {"Launcher v0.4.0 downloaded", "Restart to update"}));
   EXPECT_EQ(click_on("Restart to update"),
             std::vector{UiAction{UiAction::LauncherUpdate{UpdateKind::Apply}}});
 }
 
 TEST_F(UpdateBanner, FailedOffersRetryAndDismiss) {
-  state().launcher_update.value = LauncherUpdateState::Failed{"digest mismatch"};
+  app_->launcher_update().state().value = LauncherUpdateState::Failed{"digest mismatch"};
   EXPECT_TRUE(
       in_order(screen_text(), {"Launcher update failed: digest mismatch", "Retry", "Dismiss"}));
   EXPECT_EQ(click_on("Retry"),

@@ -180,7 +180,7 @@ TEST_F(SettingsScreen, RunningBackupShowsItsProgressAndCancels) {
   save_game_dir(game());
   auto [tx, rx] = make_channel<BackupEvent>();
   CancelFlag cancel;
-  state().backup.value =
+  app_->backup().state().value =
       BackupState::Running{std::move(rx), profile_.root() / "b", cancel, 5, 3'000'000, 2,
                            1'500'000,     "main/iw_00.iwd",      {}};
   const std::string shown = panel_text();
@@ -201,7 +201,7 @@ TEST_F(SettingsScreen, ABackupRunsToCompletionAndCanBecomeTheGameFolder) {
   EXPECT_EQ(Settings::load().backup_dir, backup.string());
 
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (state().backup.running() && std::chrono::steady_clock::now() < deadline) {
+  while (app_->backup().state().running() && std::chrono::steady_clock::now() < deadline) {
     app_->poll_workers();
     std::this_thread::yield();
   }
@@ -221,7 +221,7 @@ TEST_F(SettingsScreen, BackupIntoTheGameFolderIsNotStarted) {
   set_failed("offline");
   type_into("backup_dir", (game() / "main").string());
   click_panel("Start backup");
-  EXPECT_FALSE(state().backup.running());
+  EXPECT_FALSE(app_->backup().state().running());
   EXPECT_EQ(state().status->text,
             "Backup not started: the backup folder is inside the game folder");
 }

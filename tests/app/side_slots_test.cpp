@@ -53,7 +53,7 @@ class SideSlotsTest : public AppFixture {
   // Pretends the offered build is being downloaded; returns the run's sending end.
   Sender<DownloadEvent> downloading() {
     auto [events_tx, events_rx] = make_channel<DownloadEvent>();
-    state().launcher_update.value = LauncherUpdateState::Downloading{
+    app_->launcher_update().state().value = LauncherUpdateState::Downloading{
         std::move(events_rx), profile_.root() / "launcher-update" / "ZenthorLauncher.exe",
         CancelFlag(), 0};
     return std::move(events_tx);
@@ -62,28 +62,32 @@ class SideSlotsTest : public AppFixture {
 
 TEST_F(SideSlotsTest, ANewerBuildIsOfferedOnceAndKeptWhileItDownloads) {
   check_with(offer("0.3.7"));
-  EXPECT_TRUE(std::holds_alternative<LauncherUpdateState::Offered>(state().launcher_update.value));
-  EXPECT_EQ(state().launcher_update.offer, offer("0.3.7"));
+  EXPECT_TRUE(
+      std::holds_alternative<LauncherUpdateState::Offered>(app_->launcher_update().state().value));
+  EXPECT_EQ(app_->launcher_update().state().offer, offer("0.3.7"));
   EXPECT_EQ(log_count("launcher v0.3.7 offered by the manifest"), 1u);
 
   auto events = downloading();
   check_with(offer("0.3.7"));
-  EXPECT_TRUE(state().launcher_update.downloading()) << "the same offer keeps its download";
+  EXPECT_TRUE(app_->launcher_update().state().downloading()) << "the same offer keeps its download";
   EXPECT_EQ(log_count("launcher v0.3.7 offered by the manifest"), 1u);
 
   check_with(offer("0.4.0"));
-  EXPECT_TRUE(std::holds_alternative<LauncherUpdateState::Offered>(state().launcher_update.value));
+  EXPECT_TRUE(
+      std::holds_alternative<LauncherUpdateState::Offered>(app_->launcher_update().state().value));
   EXPECT_EQ(log_count("launcher v0.4.0 offered by the manifest"), 1u);
 
   check_with(std::nullopt);
-  EXPECT_TRUE(std::holds_alternative<LauncherUpdateState::None>(state().launcher_update.value));
+  EXPECT_TRUE(
+      std::holds_alternative<LauncherUpdateState::None>(app_->launcher_update().state().value));
 }
 
 TEST_F(SideSlotsTest, TheRunningVersionOrAnOlderOneIsNotOffered) {
   for (const char* version : {"0.3.6", "v0.3.6", "0.3.5", "0.2.99", "0.3"}) {
     SCOPED_TRACE(version);
     check_with(offer(version));
-    EXPECT_TRUE(std::holds_alternative<LauncherUpdateState::None>(state().launcher_update.value));
+    EXPECT_TRUE(
+        std::holds_alternative<LauncherUpdateState::None>(app_->launcher_update().state().value));
   }
   EXPECT_EQ(log_count("launcher v"), 0u);
 }
@@ -93,17 +97,20 @@ TEST_F(SideSlotsTest, TheUpdateDownloadsEventsAreDrainedEachFrame) {
   auto events = downloading();
   events.send({DownloadEvent::Started{"ZenthorLauncher.exe", 1234, 200}});
   frame();
-  EXPECT_EQ(std::get<LauncherUpdateState::Downloading>(state().launcher_update.value).bytes_done,
-            200u);
+  EXPECT_EQ(
+      std::get<LauncherUpdateState::Downloading>(app_->launcher_update().state().value).bytes_done,
+      200u);
   EXPECT_EQ(app_->frame_delay(), std::chrono::milliseconds(100));
   events.send({DownloadEvent::Progress{"ZenthorLauncher.exe", 900}});
   frame();
-  EXPECT_EQ(std::get<LauncherUpdateState::Downloading>(state().launcher_update.value).bytes_done,
-            900u);
+  EXPECT_EQ(
+      std::get<LauncherUpdateState::Downloading>(app_->launcher_update().state().value).bytes_done,
+      900u);
   events.send({DownloadEvent::FileDone{"ZenthorLauncher.exe", std::string(64, 'a')}});
   events.send({DownloadEvent::Finished{1, 0, false}});
   frame();
-  const auto* ready = std::get_if<LauncherUpdateState::Ready>(&state().launcher_update.value);
+  const auto* ready =
+      std::get_if<LauncherUpdateState::Ready>(&app_->launcher_update().state().value);
   ASSERT_NE(ready, nullptr);
   const auto target = profile_.root() / "launcher-update" / "ZenthorLauncher.exe";
   EXPECT_EQ(ready->path, target);
@@ -113,10 +120,11 @@ TEST_F(SideSlotsTest, TheUpdateDownloadsEventsAreDrainedEachFrame) {
   failing.send({DownloadEvent::FileFailed{"ZenthorLauncher.exe", "mirror x: boom"}});
   frame();
   // Until the run is over it may still hold the update folder, so a retry must wait for it.
-  EXPECT_TRUE(state().launcher_update.downloading());
+  EXPECT_TRUE(app_->launcher_update().state().downloading());
   failing.send({DownloadEvent::Finished{0, 1, false}});
   frame();
-  const auto* failed = std::get_if<LauncherUpdateState::Failed>(&state().launcher_update.value);
+  const auto* failed =
+      std::get_if<LauncherUpdateState::Failed>(&app_->launcher_update().state().value);
   ASSERT_NE(failed, nullptr);
   EXPECT_EQ(failed->message, "mirror x: boom");
   EXPECT_TRUE(logged("launcher update failed: mirror x: boom"));

@@ -45,9 +45,9 @@ void put_offer_on_screen(LauncherApp& app) {
   SyncPlan plan;
   plan.up_to_date = 14;  // everything the list names is in place: the banner is the news
   state.phase.value = AppPhase::Ready{test::sample_manifest(), std::move(plan), std::nullopt};
-  state.launcher_update.offer = LauncherUpdate{"0.4.0", "http://127.0.0.1:1/zenthor-launcher.exe",
-                                               14'200'000, std::string(64, 'b')};
-  state.launcher_update.value = LauncherUpdateState::Offered{};
+  app.launcher_update().state().offer = LauncherUpdate{
+      "0.4.0", "http://127.0.0.1:1/zenthor-launcher.exe", 14'200'000, std::string(64, 'b')};
+  app.launcher_update().state().value = LauncherUpdateState::Offered{};
 }
 
 // The frame buffer bottom row first, as PNG wants it.

@@ -4,10 +4,10 @@
 #include <condition_variable>
 #include <mutex>
 
-namespace zenthor::cli {
+namespace zenthor {
 
-// Wakes a command's thread when a job sends an event (set as the channel's on_send), so that it
-// sleeps between events instead of polling.
+// Wakes a thread that follows a job when the job sends an event (set as the channel's on_send),
+// so that it sleeps between events instead of polling.
 struct Wakeup {
   std::mutex mutex;
   std::condition_variable signal;
@@ -28,4 +28,4 @@ struct Wakeup {
   }
 };
 
-}  // namespace zenthor::cli
+}  // namespace zenthor

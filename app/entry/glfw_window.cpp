@@ -1,4 +1,4 @@
-#include "app/core/glfw_window.hpp"
+#include "app/entry/glfw_window.hpp"
 
 #include <imgui.h>
 #include <imgui_impl_glfw.h>

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "app/core/clock.hpp"
-#include "app/core/glfw_window.hpp"
 #include "app/core/launcher_app.hpp"
+#include "app/entry/glfw_window.hpp"
 #include "app/screens/gl_texture.hpp"
 #include "app/screens/script_glyphs.hpp"
 #include "app/screens/textures.hpp"
