@@ -30,7 +30,11 @@ AttemptStep<> complete_ranges(FileDownload& file, HttpClient& client, DownloadSi
     if (cancel.is_cancelled()) return next_mirror(Error("cancelled"));
     if (auto index = shared.lock()->take_or_cut()) {
       HeldRange range(shared, *index);
-      auto fetched = fetch_range(client, range, cancel, cancel, [&] { sink.progress_tick(); });
+      const RangeSource source{.url = shared.url(), .mirror = shared.mirror()};
+      auto fetched = fetch_range(client, range, source, cancel, cancel, [&](std::size_t bytes) {
+        file.count_received(bytes);
+        sink.progress_tick();
+      });
       if (!fetched) return next_mirror(std::move(fetched.error()));
       if (*fetched == RangeFetched::Refused) {
         shared.lock()->refuse_cuts();
@@ -59,7 +63,7 @@ AttemptStep<Delivered> recorded_transfer(FileDownload& file, HttpClient& client,
   if (auto done = complete_ranges(file, client, sink); !done) {
     return std::unexpected(std::move(done.error()));
   }
-  return Delivered{.pieced = written > 0 || shared.lock()->split()};
+  return Delivered{.pieced = written > 0 || shared.lock()->split(), .resumed = written > 0};
 }
 
 // A contiguous partial file continued with "bytes={its length}-", or the whole file: the
@@ -101,6 +105,7 @@ AttemptStep<Delivered> contiguous_transfer(FileDownload& file, HttpClient& clien
     }
     FileRanges ranges = FileRanges::contiguous(job.size, resume);
     const std::size_t rest = ranges.last();
+    ranges.written_by(rest, file.mirror());
     own.emplace(file.share(std::move(ranges), url), rest);
     sink.emplace(file, resume, rest);
     return true;
@@ -140,7 +145,7 @@ AttemptStep<Delivered> contiguous_transfer(FileDownload& file, HttpClient& clien
   } else if (auto finished = sink->finish(); !finished) {
     return std::unexpected(std::move(finished.error()));
   }
-  return Delivered{.pieced = resume > 0 || shared.lock()->split()};
+  return Delivered{.pieced = resume > 0 || shared.lock()->split(), .resumed = resume > 0};
 }
 
 }  // namespace

@@ -90,6 +90,13 @@ std::optional<std::size_t> FileRanges::take_or_cut() {
   return std::nullopt;
 }
 
+void FileRanges::written_by(std::size_t index, std::size_t mirror) {
+  ranges_[index].writer = mirror;
+  if (std::find(writers_.begin(), writers_.end(), mirror) == writers_.end()) {
+    writers_.push_back(mirror);
+  }
+}
+
 void FileRanges::give_back(std::size_t index) { ranges_[index].held = false; }
 
 void FileRanges::refuse_cuts() { cuts_refused_ = true; }

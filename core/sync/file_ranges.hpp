@@ -75,6 +75,12 @@ class FileRanges {
   void mark_past_end() { past_end_ = true; }
   bool past_end() const { return past_end_; }
 
+  // Mirror `mirror` (an index of the run's mirrors) writes range `index` from now on: the file
+  // keeps which mirror wrote each range, so that bytes from more than one show.
+  void written_by(std::size_t index, std::size_t mirror);
+  // The mirrors that wrote ranges of the file, each once, in the order they began.
+  const std::vector<std::size_t>& writers() const { return writers_; }
+
   // Whether a range waits for a fetcher.
   bool has_free() const;
   // Every byte is written, and no fetcher holds the range at the end of the file any more (its
@@ -91,6 +97,7 @@ class FileRanges {
   struct Range {
     ByteRange bytes;
     bool held = false;
+    std::optional<std::size_t> writer;
     std::uint64_t missing() const { return bytes.end - bytes.start - bytes.done; }
   };
 
@@ -103,6 +110,7 @@ class FileRanges {
   bool cuts_refused_ = false;
   bool closed_ = false;
   bool past_end_ = false;
+  std::vector<std::size_t> writers_;
 };
 
 }  // namespace zenthor

@@ -29,12 +29,14 @@ struct Piece {
 // The pieces of one range, asked for one after another on the client's connection.
 class RangeFetcher {
  public:
-  RangeFetcher(HttpClient& client, HeldRange& range, const CancelFlag& cancel,
-               const CancelFlag& stop, const std::function<void()>& on_block,
-               platform::FolderHandle folder, platform::FileHandle partial)
+  RangeFetcher(HttpClient& client, HeldRange& range, const RangeSource& source,
+               const CancelFlag& cancel, const CancelFlag& stop,
+               const std::function<void(std::size_t)>& on_block, platform::FolderHandle folder,
+               platform::FileHandle partial)
       : client_(client),
         file_(range.file()),
         range_(range),
+        source_(source),
         cancel_(cancel),
         stop_(stop),
         on_block_(on_block),
@@ -80,7 +82,7 @@ class RangeFetcher {
     Clock::time_point answered = asked;
 
     HttpRequest request;
-    request.url = file_.url();
+    request.url = source_.url;
     request.headers.push_back({"Range", piece.header()});
     request.cancel = &stop_;
     request.on_status = [&](long status) {
@@ -119,6 +121,7 @@ class RangeFetcher {
         }
         range_.hold(*cut);
       }
+      file_.lock()->written_by(*range_.index(), source_.mirror);
       // The record names this range before any byte of it is written.
       if (auto recorded = file_.checkpoint(partial_, folder_); !recorded) {
         stopped_ = std::move(recorded.error());
@@ -130,7 +133,7 @@ class RangeFetcher {
     if (status == 200) {
       refused_ = true;
     } else {
-      stopped_ = Error("GET " + file_.url() + " returned HTTP " + std::to_string(status));
+      stopped_ = Error("GET " + source_.url + " returned HTTP " + std::to_string(status));
     }
     return false;
   }
@@ -150,7 +153,7 @@ class RangeFetcher {
       stopped_ = larger_than_listed(file_.path());
       return false;
     }
-    if (on_block_) on_block_();
+    if (on_block_) on_block_(block.size());
     if (auto recorded = file_.checkpoint_if_due(partial_, folder_); !recorded) {
       stopped_ = std::move(recorded.error());
       return false;
@@ -168,9 +171,10 @@ class RangeFetcher {
   HttpClient& client_;
   SharedRanges& file_;
   HeldRange& range_;
+  const RangeSource& source_;
   const CancelFlag& cancel_;
   const CancelFlag& stop_;
-  const std::function<void()>& on_block_;
+  const std::function<void(std::size_t)>& on_block_;
   platform::FolderHandle folder_;
   platform::FileHandle partial_;
   PieceSize sizes_;
@@ -185,15 +189,16 @@ class RangeFetcher {
 
 }  // namespace
 
-Result<RangeFetched> fetch_range(HttpClient& client, HeldRange& range, const CancelFlag& cancel,
-                                 const CancelFlag& stop, const std::function<void()>& on_block) {
+Result<RangeFetched> fetch_range(HttpClient& client, HeldRange& range, const RangeSource& source,
+                                 const CancelFlag& cancel, const CancelFlag& stop,
+                                 const std::function<void(std::size_t)>& on_block) {
   const DestinationFolder& destination = range.file().destination();
   // Opened by name through the folders again, never through a link, like every other write.
   auto folder = destination.open(/*create=*/false);
   if (!folder) return fail(std::move(folder.error()));
   auto partial = folder->open_file(destination.partial_name(), platform::FileOpen::Update);
   if (!partial) return fail(handle_error(partial.error(), destination.partial(), ""));
-  RangeFetcher fetcher(client, range, cancel, stop, on_block, std::move(*folder),
+  RangeFetcher fetcher(client, range, source, cancel, stop, on_block, std::move(*folder),
                        std::move(*partial));
   return fetcher.run();
 }

@@ -13,9 +13,11 @@ constexpr std::chrono::milliseconds kCheckpointInterval{1000};
 
 }  // namespace
 
-SharedRanges::SharedRanges(FileRanges ranges, std::string url, std::string path, std::uint64_t size,
-                           DestinationFolder destination)
+SharedRanges::SharedRanges(FileRanges ranges, std::string url, std::size_t mirror, bool pinned,
+                           std::string path, std::uint64_t size, DestinationFolder destination)
     : url_(std::move(url)),
+      mirror_(mirror),
+      pinned_(pinned),
       path_(std::move(path)),
       size_(size),
       destination_(std::move(destination)),

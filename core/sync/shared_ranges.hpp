@@ -26,11 +26,14 @@ namespace zenthor {
 
 class SharedRanges {
  public:
-  // `url` is where the file is fetched from ("{base}/{path}"), `path` its file list path.
-  SharedRanges(FileRanges ranges, std::string url, std::string path, std::uint64_t size,
-               DestinationFolder destination);
+  // `url` is where the owner fetches the file from ("{base}/{path}"), `mirror` that mirror's
+  // index in the run, `path` the file list path. `pinned`: every range comes from that mirror.
+  SharedRanges(FileRanges ranges, std::string url, std::size_t mirror, bool pinned,
+               std::string path, std::uint64_t size, DestinationFolder destination);
 
   const std::string& url() const { return url_; }
+  std::size_t mirror() const { return mirror_; }
+  bool pinned() const { return pinned_; }
   const std::string& path() const { return path_; }
   std::uint64_t size() const { return size_; }
   const DestinationFolder& destination() const { return destination_; }
@@ -73,6 +76,8 @@ class SharedRanges {
   friend class HelperSeat;
 
   const std::string url_;
+  const std::size_t mirror_;
+  const bool pinned_;
   const std::string path_;
   const std::uint64_t size_;
   const DestinationFolder destination_;
