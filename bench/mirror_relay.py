@@ -38,18 +38,36 @@ async def delayed_pipe(reader, writer, delay, uplink):
     queue = asyncio.Queue()
 
     async def deliver():
-        while True:
-            item = await queue.get()
-            if item is None:
-                break
-            at, data = item
-            wait = at - time.monotonic()
-            if wait > 0:
-                await asyncio.sleep(wait)
-            writer.write(data)
-            await writer.drain()
+        try:
+            while True:
+                item = await queue.get()
+                if item is None:
+                    break
+                at, data = item
+                wait = at - time.monotonic()
+                if wait > 0:
+                    await asyncio.sleep(wait)
+                writer.write(data)
+                await writer.drain()
+        except (ConnectionError, OSError):
+            pass  # the far side left; the connection ends
 
     sender = asyncio.ensure_future(deliver())
+    try:
+        await copy(reader, queue, delay, uplink)
+    finally:
+        queue.put_nowait(None)
+        if asyncio.current_task().cancelling():
+            sender.cancel()
+    try:
+        await sender
+        if writer.can_write_eof():
+            writer.write_eof()
+    except (ConnectionError, OSError, asyncio.CancelledError):
+        pass
+
+
+async def copy(reader, queue, delay, uplink):
     try:
         while True:
             data = await reader.read(CHUNK)
@@ -61,13 +79,6 @@ async def delayed_pipe(reader, writer, delay, uplink):
             # Holds no more than a round trip's worth: the far side stalls as a real link would.
             while queue.qsize() > 64:
                 await asyncio.sleep(0.001)
-    except (ConnectionError, OSError):
-        pass
-    queue.put_nowait(None)
-    try:
-        await sender
-        if writer.can_write_eof():
-            writer.write_eof()
     except (ConnectionError, OSError):
         pass
 

@@ -126,8 +126,8 @@ void MirrorSet::failed(std::size_t index) {
   std::lock_guard lock(mutex_);
   Mirror& mirror = mirrors_[index];
   mirror.failures = std::min(mirror.failures + 1, 16u);
-  const auto pause = std::min<Clock::duration>(kFirstPause * (1u << (mirror.failures - 1)),
-                                               kLongestPause);
+  const auto pause =
+      std::min<Clock::duration>(kFirstPause * (1u << (mirror.failures - 1)), kLongestPause);
   mirror.retry_at = Clock::now() + pause;
 }
 

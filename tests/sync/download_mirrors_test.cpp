@@ -35,9 +35,7 @@ class DownloadMirrors : public test::DownloadFixture {
                        std::move(channel.first), cancel);
   }
 
-  std::string log_text() const {
-    return test::read_file_text(profile.data_dir() / "launcher.log");
-  }
+  std::string log_text() const { return test::read_file_text(profile.data_dir() / "launcher.log"); }
 
   static test::MirrorFile held(std::string content) {
     return test::MirrorFile{.content = std::move(content),
@@ -54,9 +52,9 @@ TEST_F(DownloadMirrors, EveryMirrorCarriesFilesOfTheRun) {
     const std::string path = "mods/zenthor/z_" + std::to_string(i) + ".iwd";
     const std::string content = test::file_content(256 * 1024, i);
     for (test::MirrorServer* mirror : {&server, &second}) {
-      mirror->put(path, test::MirrorFile{.content = content,
-                                         .chunk = 32 * 1024,
-                                         .pause = std::chrono::milliseconds(2)});
+      mirror->put(
+          path, test::MirrorFile{
+                    .content = content, .chunk = 32 * 1024, .pause = std::chrono::milliseconds(2)});
     }
     jobs.push_back(test::entry_for(path, content));
   }
