@@ -97,7 +97,7 @@ class FileRanges {
   struct Range {
     ByteRange bytes;
     bool held = false;
-    std::optional<std::size_t> writer;
+    std::optional<std::size_t> writer = std::nullopt;
     std::uint64_t missing() const { return bytes.end - bytes.start - bytes.done; }
   };
 

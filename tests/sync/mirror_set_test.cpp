@@ -1,12 +1,12 @@
 // The order a file tries the mirrors of a run in, and which mirrors a run stops using.
 
+#include "core/sync/mirror_set.hpp"
+
 #include <string>
 #include <vector>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
-#include "core/sync/mirror_set.hpp"
 
 namespace zenthor {
 namespace {
