@@ -15,7 +15,8 @@
 #
 # BEFORE=<another download_fetch_bench> runs an earlier build beside ours, in turns first; it is
 # given the first mirror alone, which is what the earlier launcher did with a list (the others
-# were fallbacks only). `scale` divides the file sizes. Figures are medians over the rounds.
+# were fallbacks only); with BEFORE_MIRRORS=all it is given every mirror, to compare two builds
+# that both share the load. `scale` divides the file sizes. Figures are medians over the rounds.
 # Everything the script creates is removed.
 set -euo pipefail
 
@@ -133,6 +134,7 @@ run_players() {  # <name> <binary> <list> <players> <mirror list>
 
 run_builds() {  # <round> <list> <players>
   local first=${mirrors%%,*}
+  [[ ${BEFORE_MIRRORS:-first} == all ]] && first=$mirrors
   if [[ -z $before ]]; then run_players zenthor "$fetch" "$2" "$3" "$mirrors"; return; fi
   if (( $1 % 2 )); then
     run_players zenthor "$fetch" "$2" "$3" "$mirrors"; run_players before "$before" "$2" "$3" "$first"

@@ -57,16 +57,11 @@ class RangeFetcher {
 
  private:
   // The next piece of the range, or none once it is complete (it may have been cut shorter).
+  // Asked for under the lock, so that no cut falls inside it while it runs.
   std::optional<Piece> next_piece() const {
     const std::uint64_t size = sizes_.next();
     const std::uint64_t file_size = file_.size();
-    if (!range_.index()) {
-      // Not cut yet: the range runs at least to the next cut, which is far enough.
-      const std::uint64_t first = range_.first();
-      if (first + size < file_size) return Piece{first, size};
-      return Piece{first, std::nullopt};
-    }
-    FileRanges::Slot slot = file_.lock()->place(*range_.index(), static_cast<std::size_t>(size));
+    FileRanges::Slot slot = file_.lock()->ask(range_.index(), static_cast<std::size_t>(size));
     if (slot.length == 0) return std::nullopt;
     if (slot.offset + slot.length < file_size) return Piece{slot.offset, slot.length};
     return Piece{slot.offset, std::nullopt};
@@ -100,10 +95,9 @@ class RangeFetcher {
       if (stop_.is_cancelled()) return RangeFetched::Done;
       return fail(std::move(outcome.error()).context("read from mirror"));
     }
-    if (!range_.index()) return RangeFetched::Done;  // answered with nothing we took
     // The mirror ended its answer: a piece it cut short, or a range left incomplete at the end.
     const bool short_answer = !piece.length || received_ < *piece.length;
-    if (short_answer && file_.lock()->place(*range_.index(), 1).length > 0) {
+    if (short_answer && file_.lock()->place(range_.index(), 1).length > 0) {
       return fail(Error("the mirror ended the answer early").context("read from mirror"));
     }
     sizes_.measured(received_, answered - asked, Clock::now() - answered);
@@ -113,15 +107,7 @@ class RangeFetcher {
   bool accept_status(long status, bool first_piece) {
     if (status == 206) {
       if (!first_piece) return true;
-      if (!range_.index()) {
-        auto cut = file_.lock()->cut_at(range_.first());
-        if (!cut) {
-          ended_ = true;  // the range finished meanwhile: nothing left worth cutting
-          return false;
-        }
-        range_.hold(*cut);
-      }
-      file_.lock()->written_by(*range_.index(), source_.mirror);
+      file_.lock()->written_by(range_.index(), source_.mirror);
       // The record names this range before any byte of it is written.
       if (auto recorded = file_.checkpoint(partial_, folder_); !recorded) {
         stopped_ = std::move(recorded.error());
@@ -139,7 +125,7 @@ class RangeFetcher {
   }
 
   bool accept_block(std::string_view block, const Piece& piece) {
-    const std::size_t index = *range_.index();
+    const std::size_t index = range_.index();
     const FileRanges::Slot slot = file_.lock()->place(index, block.size());
     // Known before the range can count as complete.
     if (slot.past_end_of_file) file_.mark_past_end();

@@ -27,13 +27,12 @@ struct RangeSource {
   std::size_t mirror = 0;
 };
 
-// Fetches `range` from `source`. One that holds no range yet cuts the running range at
-// range.first() once the mirror answers with 206, and holds the new range from there (nothing is
-// cut or written when it answers otherwise). `stop` ends the fetch quietly, `cancel` with
-// "cancelled". `on_block` is called with the size of each block received once it is written
-// (progress, the mirror's speed). Errors as the web transfer words them: "GET {url} returned HTTP
-// {status}", the transport's error below "read from mirror", "{path} is larger than the file list
-// says ...", "cancelled".
+// Fetches `range` from `source`, every piece a bounded request where the range allows: a range
+// cut shorter meanwhile ends at a piece's end, and the connection stays for the next. `stop` ends
+// the fetch quietly, `cancel` with "cancelled". `on_block` is called with the size of each block
+// received once it is written (progress, the mirror's speed). Errors as the web transfer words
+// them: "GET {url} returned HTTP {status}", the transport's error below "read from mirror", "{path}
+// is larger than the file list says ...", "cancelled".
 Result<RangeFetched> fetch_range(HttpClient& client, HeldRange& range, const RangeSource& source,
                                  const CancelFlag& cancel, const CancelFlag& stop,
                                  const std::function<void(std::size_t)>& on_block);

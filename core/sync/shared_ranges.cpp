@@ -98,18 +98,8 @@ HelperSeat::~HelperSeat() {
   file_->changed_.notify_all();
 }
 
-HeldRange::HeldRange(SharedRanges& file, std::size_t index)
-    : HeldRange(file, index, file.lock()->place(index, 0).offset) {}
-
-HeldRange HeldRange::to_cut(SharedRanges& file, std::uint64_t at) {
-  return HeldRange(file, std::nullopt, at);
-}
-
-HeldRange::HeldRange(HeldRange&& other) noexcept
-    : file_(other.file_), index_(std::exchange(other.index_, std::nullopt)), first_(other.first_) {}
-
 HeldRange::~HeldRange() {
-  if (index_) file_->give_back(*index_);
+  if (file_ != nullptr) file_->give_back(index_);
 }
 
 }  // namespace zenthor

@@ -14,6 +14,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "core/foundation/cancel_flag.hpp"
 #include "core/foundation/error.hpp"
@@ -108,29 +109,21 @@ class HelperSeat {
   std::shared_ptr<SharedRanges> file_;
 };
 
-// A range a fetcher holds, given back when dropped. A helper that means to cut a running range
-// holds none until its mirror has answered; it then cuts at first() (see fetch_range).
+// A range a fetcher holds, given back when dropped.
 class HeldRange {
  public:
-  HeldRange(SharedRanges& file, std::size_t index);
-  static HeldRange to_cut(SharedRanges& file, std::uint64_t at);
-  HeldRange(HeldRange&& other) noexcept;
+  HeldRange(SharedRanges& file, std::size_t index) : file_(&file), index_(index) {}
+  HeldRange(HeldRange&& other) noexcept
+      : file_(std::exchange(other.file_, nullptr)), index_(other.index_) {}
   HeldRange& operator=(HeldRange&&) = delete;
   ~HeldRange();
 
   SharedRanges& file() const { return *file_; }
-  std::optional<std::size_t> index() const { return index_; }
-  // The first byte the fetch asks for.
-  std::uint64_t first() const { return first_; }
-  // The range cut at first() is now held.
-  void hold(std::size_t index) { index_ = index; }
+  std::size_t index() const { return index_; }
 
  private:
-  HeldRange(SharedRanges& file, std::optional<std::size_t> index, std::uint64_t first)
-      : file_(&file), index_(index), first_(first) {}
-  SharedRanges* file_;
-  std::optional<std::size_t> index_;
-  std::uint64_t first_;
+  SharedRanges* file_;  // none once moved from
+  std::size_t index_;
 };
 
 }  // namespace zenthor
