@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <deque>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -15,6 +16,7 @@
 #include "core/sync/download_one.hpp"
 #include "core/sync/mirror_set.hpp"
 #include "core/sync/range_fetch.hpp"
+#include "core/sync/range_piece.hpp"
 #include "core/sync/split_board.hpp"
 #include "core/sync/writer_lock.hpp"
 
@@ -72,6 +74,7 @@ struct RunQueue {
 // owner is left, so that every connection stays busy until the last byte.
 void help(const DownloadContext& context, HttpClient& client, SplitBoard& board) {
   constexpr std::chrono::milliseconds kLookAgain{50};
+  std::map<std::size_t, PieceSize> sizes;  // by mirror
   while (!context.cancel.is_cancelled()) {
     auto work = board.pick();
     if (!work) {
@@ -88,8 +91,8 @@ void help(const DownloadContext& context, HttpClient& client, SplitBoard& board)
       if (auto url = mirrors.range_url(chosen, file.path())) source = {std::move(*url), chosen};
     }
     MirrorSet::Use use(mirrors, source.mirror);
-    auto fetched = fetch_range(client, work->range, source, context.cancel, file.helpers_stop(),
-                               [&](std::size_t bytes) { use.add(bytes); });
+    auto fetched = fetch_range(client, work->range, source, sizes[source.mirror], context.cancel,
+                               file.helpers_stop(), [&](std::size_t bytes) { use.add(bytes); });
     if (fetched && *fetched == RangeFetched::Done) continue;
     if (context.cancel.is_cancelled()) return;
     // A mirror that refuses ranges or fails a helper is used less; the owner's own is left to

@@ -19,7 +19,8 @@ constexpr std::chrono::milliseconds kProgressWait{150};
 // After the owner's own transfer: fetches the ranges no fetcher holds (given back, or left by a
 // killed run), cuts running ones while they are worth it, and waits for the helpers, sending
 // the file's progress meanwhile.
-AttemptStep<> complete_ranges(FileDownload& file, HttpClient& client, DownloadSink& sink) {
+AttemptStep<> complete_ranges(FileDownload& file, HttpClient& client, DownloadSink& sink,
+                              PieceSize& sizes) {
   SharedRanges& shared = *file.shared();
   const CancelFlag& cancel = file.context().cancel;
   for (;;) {
@@ -32,10 +33,11 @@ AttemptStep<> complete_ranges(FileDownload& file, HttpClient& client, DownloadSi
     if (auto index = shared.lock()->take_or_cut()) {
       HeldRange range(shared, *index);
       const RangeSource source{.url = shared.url(), .mirror = shared.mirror()};
-      auto fetched = fetch_range(client, range, source, cancel, cancel, [&](std::size_t bytes) {
-        file.count_received(bytes);
-        sink.progress_tick();
-      });
+      auto fetched =
+          fetch_range(client, range, source, sizes, cancel, cancel, [&](std::size_t bytes) {
+            file.count_received(bytes);
+            sink.progress_tick();
+          });
       if (!fetched) return next_mirror(std::move(fetched.error()));
       if (*fetched == RangeFetched::Refused) {
         shared.lock()->refuse_cuts();
@@ -61,7 +63,8 @@ AttemptStep<Delivered> recorded_transfer(FileDownload& file, HttpClient& client,
   }
   SharedRanges& shared = file.share(std::move(ranges), url);
   DownloadSink sink(file, written, std::nullopt);
-  if (auto done = complete_ranges(file, client, sink); !done) {
+  PieceSize sizes;
+  if (auto done = complete_ranges(file, client, sink, sizes); !done) {
     return std::unexpected(std::move(done.error()));
   }
   return Delivered{.pieced = written > 0 || shared.lock()->split(), .resumed = written > 0};
@@ -89,6 +92,9 @@ AttemptStep<Delivered> contiguous_transfer(FileDownload& file, HttpClient& clien
   bool handed_over = false;  // a helper fetches the rest of the owner's range
   bool whole = false;        // the mirror sent the whole file
   std::uint64_t received = 0;
+  PieceSize sizes;  // the first piece measures the mirror for the ones that follow
+  const auto sent = std::chrono::steady_clock::now();
+  auto answered_at = sent;
 
   HttpRequest request;
   request.url = url;
@@ -101,6 +107,7 @@ AttemptStep<Delivered> contiguous_transfer(FileDownload& file, HttpClient& clien
   request.cancel = &context.cancel;
   request.on_status = [&](long status) {
     answered = true;
+    answered_at = std::chrono::steady_clock::now();
     platform::FileOpen mode = platform::FileOpen::Update;
     if (status == 200) {
       resume = 0;
@@ -155,11 +162,14 @@ AttemptStep<Delivered> contiguous_transfer(FileDownload& file, HttpClient& clien
       return next_mirror(Error("GET " + url + " returned HTTP " + std::to_string(*outcome)));
     }
   }
+  if (bounded) {
+    sizes.measured(received, answered_at - sent, std::chrono::steady_clock::now() - answered_at);
+  }
   SharedRanges& shared = *file.shared();
   // A transfer that ran to its end alone has finished the file, or left it short (the size check
   // says so, as always). A bounded one leaves the rest to be fetched by ranges.
   if (handed_over || bounded || shared.lock()->split()) {
-    if (auto done = complete_ranges(file, client, *sink); !done) {
+    if (auto done = complete_ranges(file, client, *sink, sizes); !done) {
       return std::unexpected(std::move(done.error()));
     }
   } else if (auto finished = sink->finish(); !finished) {

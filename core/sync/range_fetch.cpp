@@ -29,7 +29,7 @@ struct Piece {
 // The pieces of one range, asked for one after another on the client's connection.
 class RangeFetcher {
  public:
-  RangeFetcher(HttpClient& client, HeldRange& range, const RangeSource& source,
+  RangeFetcher(HttpClient& client, HeldRange& range, const RangeSource& source, PieceSize& sizes,
                const CancelFlag& cancel, const CancelFlag& stop,
                const std::function<void(std::size_t)>& on_block, platform::FolderHandle folder,
                platform::FileHandle partial)
@@ -37,6 +37,7 @@ class RangeFetcher {
         file_(range.file()),
         range_(range),
         source_(source),
+        sizes_(sizes),
         cancel_(cancel),
         stop_(stop),
         on_block_(on_block),
@@ -158,12 +159,12 @@ class RangeFetcher {
   SharedRanges& file_;
   HeldRange& range_;
   const RangeSource& source_;
+  PieceSize& sizes_;
   const CancelFlag& cancel_;
   const CancelFlag& stop_;
   const std::function<void(std::size_t)>& on_block_;
   platform::FolderHandle folder_;
   platform::FileHandle partial_;
-  PieceSize sizes_;
 
   // The request in flight: why we stopped it ourselves (the client only reports that it was
   // stopped), and what it brought.
@@ -176,7 +177,7 @@ class RangeFetcher {
 }  // namespace
 
 Result<RangeFetched> fetch_range(HttpClient& client, HeldRange& range, const RangeSource& source,
-                                 const CancelFlag& cancel, const CancelFlag& stop,
+                                 PieceSize& sizes, const CancelFlag& cancel, const CancelFlag& stop,
                                  const std::function<void(std::size_t)>& on_block) {
   const DestinationFolder& destination = range.file().destination();
   // Opened by name through the folders again, never through a link, like every other write.
@@ -184,7 +185,7 @@ Result<RangeFetched> fetch_range(HttpClient& client, HeldRange& range, const Ran
   if (!folder) return fail(std::move(folder.error()));
   auto partial = folder->open_file(destination.partial_name(), platform::FileOpen::Update);
   if (!partial) return fail(handle_error(partial.error(), destination.partial(), ""));
-  RangeFetcher fetcher(client, range, source, cancel, stop, on_block, std::move(*folder),
+  RangeFetcher fetcher(client, range, source, sizes, cancel, stop, on_block, std::move(*folder),
                        std::move(*partial));
   return fetcher.run();
 }

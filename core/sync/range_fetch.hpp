@@ -12,6 +12,7 @@
 #include "core/foundation/cancel_flag.hpp"
 #include "core/foundation/error.hpp"
 #include "core/manifest/http_client.hpp"
+#include "core/sync/range_piece.hpp"
 #include "core/sync/shared_ranges.hpp"
 
 namespace zenthor {
@@ -28,13 +29,15 @@ struct RangeSource {
 };
 
 // Fetches `range` from `source`, every piece a bounded request where the range allows: a range
-// cut shorter meanwhile ends at a piece's end, and the connection stays for the next. `stop` ends
+// cut shorter meanwhile ends at a piece's end, and the connection stays for the next. `sizes`
+// carries the piece size from one range to the next on the same mirror, so that a range taken
+// later starts at the size that mirror's round trip calls for. `stop` ends
 // the fetch quietly, `cancel` with "cancelled". `on_block` is called with the size of each block
 // received once it is written (progress, the mirror's speed). Errors as the web transfer words
 // them: "GET {url} returned HTTP {status}", the transport's error below "read from mirror", "{path}
 // is larger than the file list says ...", "cancelled".
 Result<RangeFetched> fetch_range(HttpClient& client, HeldRange& range, const RangeSource& source,
-                                 const CancelFlag& cancel, const CancelFlag& stop,
+                                 PieceSize& sizes, const CancelFlag& cancel, const CancelFlag& stop,
                                  const std::function<void(std::size_t)>& on_block);
 
 }  // namespace zenthor
