@@ -1,9 +1,10 @@
 // The launcher's side of bench/download_bench.sh: one download run over a file list, every file
 // verified, timed from outside as a whole process against aria2.
 //
-//   download_fetch_bench <list> <mirror> <destination folder> <workers>
+//   download_fetch_bench <list> <mirror>[,<mirror>...] <destination folder> <workers>
 //
-// <list> has one file per line: "<path> <size> <sha256>". Exits 0 when every file is in place.
+// <list> has one file per line: "<path> <size> <sha256>". Several mirrors, separated by commas,
+// are the file list's `mirrors`. Exits 0 when every file is in place.
 
 #include <condition_variable>
 #include <cstdio>
@@ -20,7 +21,8 @@
 int main(int argc, char** argv) {
   using namespace zenthor;
   if (argc != 5) {
-    std::fprintf(stderr, "usage: %s <list> <mirror> <destination> <workers>\n", argv[0]);
+    std::fprintf(stderr, "usage: %s <list> <mirror>[,<mirror>...] <destination> <workers>\n",
+                 argv[0]);
     return 2;
   }
   DownloadRequest request;
@@ -30,7 +32,8 @@ int main(int argc, char** argv) {
     FileEntry entry;
     if (fields >> entry.path >> entry.size >> entry.sha256) request.jobs.push_back(entry);
   }
-  request.mirrors = {argv[2]};
+  std::istringstream mirrors(argv[2]);
+  for (std::string mirror; std::getline(mirrors, mirror, ',');) request.mirrors.push_back(mirror);
   request.dest_dir = argv[3];
   request.workers = std::stoul(argv[4]);
   const std::size_t jobs = request.jobs.size();

@@ -136,6 +136,7 @@ int run_sync(const SyncOptions& options) {
 
   DownloadRequest request{.jobs = std::move(jobs),
                           .mirrors = outcome.manifest.mirrors,
+                          .fallback_mirrors = outcome.manifest.fallback_mirrors,
                           .dest_dir = checked->files_root,
                           .workers = effective_workers(run_settings),
                           .executable = false,

@@ -60,6 +60,7 @@ void LauncherApp::start_download(const Manifest& manifest, std::vector<FileEntry
   DownloadRequest request;
   request.jobs = std::move(files);
   request.mirrors = manifest.mirrors;
+  request.fallback_mirrors = manifest.fallback_mirrors;
   request.dest_dir = state_.files_root.value_or(std::filesystem::path());
   request.workers = effective_workers(state_.settings);
   request.http = http_;

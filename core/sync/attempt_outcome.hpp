@@ -27,6 +27,8 @@ struct AttemptOutcome {
       PiecedBytesWrong,  // resumed or split bytes failed the digest: from the next mirror, or
                          // else this one
       RangesRefused,     // the mirror answered a range request with the whole file: from it
+      MixedBytesWrong,   // ranges from more than one mirror failed the digest: whole again
+                         // from each mirror in list order, so that a wrong copy shows
     };
     Error error;
     Reason reason;

@@ -19,6 +19,7 @@ class FileDownload;
 // answer (a resumed partial file, or a split one), so an earlier answer may have been wrong.
 struct Delivered {
   bool pieced = false;
+  bool resumed = false;  // bytes of an earlier attempt or run were kept
 };
 
 // `base` is a web base URL without trailing "/". Resumes a contiguous partial file with a range

@@ -18,18 +18,23 @@
 
 namespace zenthor {
 
+class MirrorSet;
 class SplitBoard;
 
 // What every file of a run needs besides the file itself. Each worker holds its own copy.
 struct DownloadContext {
   std::filesystem::path dest_dir;
-  std::vector<std::string> mirrors;  // as written in the file list
-  bool executable = false;           // single programs: a plain name ending in .exe
+  std::vector<std::string> mirrors;                // as written in the file list
+  std::vector<std::string> fallback_mirrors = {};  // only once every one of `mirrors` failed
+  bool executable = false;                         // single programs: a plain name ending in .exe
   CancelFlag cancel;
   Sender<DownloadEvent> events;
   HttpClientProfile http;  // each worker makes its own client from it
   // Where a run's workers find ranges of files in flight to take over; none for a single worker.
   std::shared_ptr<SplitBoard> board = nullptr;
+  // The run's mirrors and the load each carries, shared by its workers; none for a file on its
+  // own, which tries the mirrors in list order.
+  std::shared_ptr<MirrorSet> mirror_set = nullptr;
 };
 
 // The partial file a destination is downloaded into: "{destination}.part" beside it.

@@ -1,7 +1,9 @@
 #include "core/sync/download_run.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <deque>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -12,7 +14,9 @@
 #include "core/foundation/file_io.hpp"
 #include "core/manifest/http_client.hpp"
 #include "core/sync/download_one.hpp"
+#include "core/sync/mirror_set.hpp"
 #include "core/sync/range_fetch.hpp"
+#include "core/sync/range_piece.hpp"
 #include "core/sync/split_board.hpp"
 #include "core/sync/writer_lock.hpp"
 
@@ -70,6 +74,7 @@ struct RunQueue {
 // owner is left, so that every connection stays busy until the last byte.
 void help(const DownloadContext& context, HttpClient& client, SplitBoard& board) {
   constexpr std::chrono::milliseconds kLookAgain{50};
+  std::map<std::size_t, PieceSize> sizes;  // by mirror
   while (!context.cancel.is_cancelled()) {
     auto work = board.pick();
     if (!work) {
@@ -77,9 +82,23 @@ void help(const DownloadContext& context, HttpClient& client, SplitBoard& board)
       continue;
     }
     SharedRanges& file = work->seat.file();
-    auto fetched = fetch_range(client, work->range, context.cancel, file.helpers_stop(), {});
-    // A mirror that refuses ranges or fails a helper is left to the owner for this file.
-    if (!fetched || *fetched == RangeFetched::Refused) file.lock()->refuse_cuts();
+    MirrorSet& mirrors = *context.mirror_set;
+    // The owner's mirror unless the run's choice says otherwise; a file pinned to its mirror
+    // stays there.
+    RangeSource source{.url = file.url(), .mirror = file.mirror()};
+    if (!file.pinned()) {
+      const std::size_t chosen = mirrors.choose_for_range(file.mirror());
+      if (auto url = mirrors.range_url(chosen, file.path())) source = {std::move(*url), chosen};
+    }
+    MirrorSet::Use use(mirrors, source.mirror);
+    auto fetched = fetch_range(client, work->range, source, sizes[source.mirror], context.cancel,
+                               file.helpers_stop(), [&](std::size_t bytes) { use.add(bytes); });
+    if (fetched && *fetched == RangeFetched::Done) continue;
+    if (context.cancel.is_cancelled()) return;
+    // A mirror that refuses ranges or fails a helper is used less; the owner's own is left to
+    // the owner for this file.
+    mirrors.failed(source.mirror);
+    if (source.mirror == file.mirror()) file.lock()->refuse_cuts();
   }
 }
 
@@ -165,13 +184,20 @@ void start_download_run(DownloadRequest request, Sender<DownloadEvent> events, C
   if (workers > 1) run->board = std::make_shared<SplitBoard>();
   run->queue.assign(std::make_move_iterator(request.jobs.begin()),
                     std::make_move_iterator(request.jobs.end()));
+  // Each run draws its own tie-breaker, so that players starting together spread out.
+  const auto seed = static_cast<std::uint64_t>(
+      std::chrono::high_resolution_clock::now().time_since_epoch().count());
+  auto mirror_set = std::make_shared<MirrorSet>(request.mirrors, request.fallback_mirrors,
+                                                /*share_load=*/true, seed);
   DownloadContext context{.dest_dir = std::move(request.dest_dir),
                           .mirrors = std::move(request.mirrors),
+                          .fallback_mirrors = std::move(request.fallback_mirrors),
                           .executable = request.executable,
                           .cancel = std::move(cancel),
                           .events = std::move(events),
                           .http = std::move(request.http),
-                          .board = run->board};
+                          .board = run->board,
+                          .mirror_set = std::move(mirror_set)};
   try {
     std::thread(run_coordinator, context, workers, run).detach();
   } catch (const std::system_error& error) {

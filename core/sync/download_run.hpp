@@ -18,10 +18,11 @@ namespace zenthor {
 
 struct DownloadRequest {
   std::vector<FileEntry> jobs;       // started in this order
-  std::vector<std::string> mirrors;  // the file list's mirrors, in its order
-  std::filesystem::path dest_dir;    // each job's path is resolved under it
-  std::size_t workers = 6;           // clamped to 1..16
-  bool executable = false;           // single-program mode: the name must end in .exe
+  std::vector<std::string> mirrors;  // the file list's mirrors: they share the run's load
+  std::vector<std::string> fallback_mirrors = {};  // for a file once every mirror failed it
+  std::filesystem::path dest_dir;                  // each job's path is resolved under it
+  std::size_t workers = 6;                         // clamped to 1..16
+  bool executable = false;                         // single-program mode: the name must end in .exe
   HttpClientProfile http = launcher_http_profile();
 };
 

@@ -19,6 +19,7 @@ DownloadSink::DownloadSink(FileDownload& file, std::uint64_t start, std::optiona
 
 AttemptStep<bool> DownloadSink::accept(std::string_view block) {
   PartialFile& partial = file_.partial();
+  file_.count_received(block.size());
   if (own_) {
     SharedRanges& shared = *file_.shared();
     const FileRanges::Slot slot = shared.lock()->place(*own_, block.size());

@@ -8,6 +8,7 @@
 #include "core/sync/download_sink.hpp"
 #include "core/sync/file_download.hpp"
 #include "core/sync/range_fetch.hpp"
+#include "core/sync/range_piece.hpp"
 
 namespace zenthor {
 
@@ -18,7 +19,8 @@ constexpr std::chrono::milliseconds kProgressWait{150};
 // After the owner's own transfer: fetches the ranges no fetcher holds (given back, or left by a
 // killed run), cuts running ones while they are worth it, and waits for the helpers, sending
 // the file's progress meanwhile.
-AttemptStep<> complete_ranges(FileDownload& file, HttpClient& client, DownloadSink& sink) {
+AttemptStep<> complete_ranges(FileDownload& file, HttpClient& client, DownloadSink& sink,
+                              PieceSize& sizes) {
   SharedRanges& shared = *file.shared();
   const CancelFlag& cancel = file.context().cancel;
   for (;;) {
@@ -30,7 +32,12 @@ AttemptStep<> complete_ranges(FileDownload& file, HttpClient& client, DownloadSi
     if (cancel.is_cancelled()) return next_mirror(Error("cancelled"));
     if (auto index = shared.lock()->take_or_cut()) {
       HeldRange range(shared, *index);
-      auto fetched = fetch_range(client, range, cancel, cancel, [&] { sink.progress_tick(); });
+      const RangeSource source{.url = shared.url(), .mirror = shared.mirror()};
+      auto fetched =
+          fetch_range(client, range, source, sizes, cancel, cancel, [&](std::size_t bytes) {
+            file.count_received(bytes);
+            sink.progress_tick();
+          });
       if (!fetched) return next_mirror(std::move(fetched.error()));
       if (*fetched == RangeFetched::Refused) {
         shared.lock()->refuse_cuts();
@@ -56,14 +63,17 @@ AttemptStep<Delivered> recorded_transfer(FileDownload& file, HttpClient& client,
   }
   SharedRanges& shared = file.share(std::move(ranges), url);
   DownloadSink sink(file, written, std::nullopt);
-  if (auto done = complete_ranges(file, client, sink); !done) {
+  PieceSize sizes;
+  if (auto done = complete_ranges(file, client, sink, sizes); !done) {
     return std::unexpected(std::move(done.error()));
   }
-  return Delivered{.pieced = written > 0 || shared.lock()->split()};
+  return Delivered{.pieced = written > 0 || shared.lock()->split(), .resumed = written > 0};
 }
 
-// A contiguous partial file continued with "bytes={its length}-", or the whole file: the
-// owner's own request, its range open to helpers that cut it.
+// A contiguous partial file continued from its length, or the whole file: the owner's own
+// request, its range open to helpers that cut it. In a run with helpers, a file they may split
+// is asked for in a bounded first piece, so that a cut never ends this request early (which would
+// close its connection and throw away what the mirror already sent); the rest follows by ranges.
 AttemptStep<Delivered> contiguous_transfer(FileDownload& file, HttpClient& client,
                                            const std::string& url) {
   const DownloadContext& context = file.context();
@@ -71,6 +81,8 @@ AttemptStep<Delivered> contiguous_transfer(FileDownload& file, HttpClient& clien
   auto resume_point = file.partial().resume_point(job.size);
   if (!resume_point) return std::unexpected(std::move(resume_point.error()));
   std::uint64_t resume = *resume_point;
+  const bool bounded = context.board != nullptr && job.size - resume >= 2 * kMinRangeBytes;
+  const std::uint64_t asked = bounded ? kMinPieceBytes : job.size - resume;
 
   // Why we stopped the transfer ourselves; the client only reports that it was stopped.
   std::optional<AttemptOutcome> stopped;
@@ -78,18 +90,30 @@ AttemptStep<Delivered> contiguous_transfer(FileDownload& file, HttpClient& clien
   std::optional<DownloadSink> sink;
   bool answered = false;
   bool handed_over = false;  // a helper fetches the rest of the owner's range
+  bool whole = false;        // the mirror sent the whole file
+  std::uint64_t received = 0;
+  PieceSize sizes;  // the first piece measures the mirror for the ones that follow
+  const auto sent = std::chrono::steady_clock::now();
+  auto answered_at = sent;
 
   HttpRequest request;
   request.url = url;
-  if (resume > 0) request.headers.push_back({"Range", "bytes=" + std::to_string(resume) + "-"});
+  if (bounded) {
+    request.headers.push_back(
+        {"Range", "bytes=" + std::to_string(resume) + "-" + std::to_string(resume + asked - 1)});
+  } else if (resume > 0) {
+    request.headers.push_back({"Range", "bytes=" + std::to_string(resume) + "-"});
+  }
   request.cancel = &context.cancel;
   request.on_status = [&](long status) {
     answered = true;
+    answered_at = std::chrono::steady_clock::now();
     platform::FileOpen mode = platform::FileOpen::Update;
     if (status == 200) {
       resume = 0;
+      whole = true;
       mode = platform::FileOpen::Truncate;
-    } else if (status != 206 || resume == 0) {
+    } else if (status != 206 || request.headers.empty()) {
       stopped = AttemptOutcome{AttemptOutcome::NextMirror{
           Error("GET " + url + " returned HTTP " + std::to_string(status))}};
       return false;
@@ -101,6 +125,11 @@ AttemptStep<Delivered> contiguous_transfer(FileDownload& file, HttpClient& clien
     }
     FileRanges ranges = FileRanges::contiguous(job.size, resume);
     const std::size_t rest = ranges.last();
+    ranges.written_by(rest, file.mirror());
+    // The whole file to a range request: a mirror that ignores ranges sends every byte on this
+    // one connection, and no helper cuts into it.
+    if (whole && bounded) ranges.refuse_cuts();
+    ranges.ask(rest, static_cast<std::size_t>(whole ? job.size : asked));
     own.emplace(file.share(std::move(ranges), url), rest);
     sink.emplace(file, resume, rest);
     return true;
@@ -111,15 +140,18 @@ AttemptStep<Delivered> contiguous_transfer(FileDownload& file, HttpClient& clien
       stopped = std::move(more.error());
       return false;
     }
-    handed_over = !*more;
-    return *more;
+    received += block.size();
+    if (!*more) handed_over = true;
+    // A range cut right at the end of what was asked ends with the answer, which keeps the
+    // connection.
+    return *more || (bounded && received == asked);
   };
 
   auto outcome = client.get(request);
   // The transfer is over: what is left of its range (given back by a helper's cut) is free.
   own.reset();
   if (stopped) return std::unexpected(std::move(*stopped));
-  if (!handed_over) {
+  if (!handed_over || bounded) {
     if (!outcome) {
       if (context.cancel.is_cancelled()) return next_mirror(Error("cancelled"));
       if (!answered) return next_mirror(std::move(outcome.error()).context("GET " + url));
@@ -130,17 +162,21 @@ AttemptStep<Delivered> contiguous_transfer(FileDownload& file, HttpClient& clien
       return next_mirror(Error("GET " + url + " returned HTTP " + std::to_string(*outcome)));
     }
   }
+  if (bounded) {
+    sizes.measured(received, answered_at - sent, std::chrono::steady_clock::now() - answered_at);
+  }
   SharedRanges& shared = *file.shared();
   // A transfer that ran to its end alone has finished the file, or left it short (the size check
-  // says so, as always).
-  if (handed_over || shared.lock()->split()) {
-    if (auto done = complete_ranges(file, client, *sink); !done) {
+  // says so, as always). A bounded one leaves the rest to be fetched by ranges.
+  if (handed_over || bounded || shared.lock()->split()) {
+    if (auto done = complete_ranges(file, client, *sink, sizes); !done) {
       return std::unexpected(std::move(done.error()));
     }
   } else if (auto finished = sink->finish(); !finished) {
     return std::unexpected(std::move(finished.error()));
   }
-  return Delivered{.pieced = resume > 0 || shared.lock()->split()};
+  return Delivered{.pieced = resume > 0 || (bounded && !whole) || shared.lock()->split(),
+                   .resumed = resume > 0};
 }
 
 }  // namespace

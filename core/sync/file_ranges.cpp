@@ -49,23 +49,30 @@ std::optional<std::size_t> FileRanges::take_free() {
   return std::nullopt;
 }
 
-std::optional<std::size_t> FileRanges::largest_held() const {
+std::optional<std::size_t> FileRanges::largest_cuttable() const {
   std::optional<std::size_t> largest;
+  auto open = [&](std::size_t i) { return ranges_[i].bytes.end - ranges_[i].uncommitted(); };
   for (std::size_t i = 0; i < ranges_.size(); ++i) {
-    if (ranges_[i].held && (!largest || ranges_[i].missing() > ranges_[*largest].missing())) {
+    if (ranges_[i].held && ranges_[i].uncommitted() < ranges_[i].bytes.end &&
+        (!largest || open(i) > open(*largest))) {
       largest = i;
     }
   }
-  if (!largest || ranges_[*largest].missing() < 2 * kMinRangeBytes) return std::nullopt;
   return largest;
 }
 
 std::optional<std::uint64_t> FileRanges::cut_point() const {
   if (closed_ || cuts_refused_) return std::nullopt;
-  auto largest = largest_held();
+  auto largest = largest_cuttable();
   if (!largest) return std::nullopt;
   const Range& range = ranges_[*largest];
-  return range.bytes.start + range.bytes.done + range.missing() / 2;
+  const std::uint64_t halfway = range.bytes.start + range.bytes.done + range.missing() / 2;
+  const std::uint64_t from = std::max(halfway, range.asked);
+  if (from < range.bytes.start + range.bytes.done + kMinRangeBytes ||
+      from + kMinRangeBytes > range.bytes.end) {
+    return std::nullopt;
+  }
+  return from;
 }
 
 std::optional<std::size_t> FileRanges::cut_at(std::uint64_t from) {
@@ -73,7 +80,7 @@ std::optional<std::size_t> FileRanges::cut_at(std::uint64_t from) {
   for (std::size_t i = 0; i < ranges_.size(); ++i) {
     ByteRange& range = ranges_[i].bytes;
     if (ranges_[i].held && range.start + range.done + kMinRangeBytes <= from &&
-        from + kMinRangeBytes <= range.end) {
+        from + kMinRangeBytes <= range.end && ranges_[i].asked <= from) {
       // Appended, so that the indices the fetchers hold stay valid.
       ranges_.push_back(Range{.bytes = {.start = from, .end = range.end, .done = 0}, .held = true});
       ranges_[i].bytes.end = from;
@@ -90,7 +97,17 @@ std::optional<std::size_t> FileRanges::take_or_cut() {
   return std::nullopt;
 }
 
-void FileRanges::give_back(std::size_t index) { ranges_[index].held = false; }
+void FileRanges::written_by(std::size_t index, std::size_t mirror) {
+  ranges_[index].writer = mirror;
+  if (std::find(writers_.begin(), writers_.end(), mirror) == writers_.end()) {
+    writers_.push_back(mirror);
+  }
+}
+
+void FileRanges::give_back(std::size_t index) {
+  ranges_[index].held = false;
+  ranges_[index].asked = 0;
+}
 
 void FileRanges::refuse_cuts() { cuts_refused_ = true; }
 
@@ -103,6 +120,12 @@ FileRanges::Slot FileRanges::place(std::size_t index, std::size_t size) const {
   if (slot.offset + size > range.end) {
     slot.length = static_cast<std::size_t>(range.end > slot.offset ? range.end - slot.offset : 0);
   }
+  return slot;
+}
+
+FileRanges::Slot FileRanges::ask(std::size_t index, std::size_t size) {
+  const Slot slot = place(index, size);
+  ranges_[index].asked = slot.offset + slot.length;
   return slot;
 }
 

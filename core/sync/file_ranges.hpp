@@ -5,6 +5,7 @@
 // second half, and when the file is complete. A plain value without locks or I/O: whoever
 // shares it between threads guards it (SharedRanges), and the range record stores it.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -39,12 +40,15 @@ class FileRanges {
   // A range no fetcher holds that still misses bytes (given back, or left by an earlier run),
   // now held by the caller. Indices stay valid for the life of the value.
   std::optional<std::size_t> take_free();
-  // Where the largest held range would be cut: halfway through what it misses, when both halves
-  // would hold at least kMinRangeBytes. None once cuts are refused or the ranges are closed.
+  // Where the held range with the most bytes nobody has asked for yet would be cut: halfway
+  // through what it misses, never before the end of the request in flight on it (a cut there
+  // would end that request early and close its connection, throwing away what the mirror has
+  // already sent), when both halves would hold at least kMinRangeBytes. None once cuts are
+  // refused or the ranges are closed.
   std::optional<std::uint64_t> cut_point() const;
-  // Cuts the held range that misses the byte `from` there, if both halves are still worth it:
-  // the range may have grown past it meanwhile. The new range from `from` on is held by the
-  // caller.
+  // Cuts the held range that misses the byte `from` there, if both halves are still worth it and
+  // no request in flight asks for `from`: the range may have grown past it meanwhile. The new
+  // range from `from` on is held by the caller.
   std::optional<std::size_t> cut_at(std::uint64_t from);
   // The range added last: the rest of the file after contiguous(), the second half after a cut.
   std::size_t last() const { return ranges_.size() - 1; }
@@ -66,6 +70,9 @@ class FileRanges {
     bool past_end_of_file = false;  // the bytes run past the file's size
   };
   Slot place(std::size_t index, std::size_t size) const;
+  // place(), for a request about to ask for those bytes: no cut falls inside them until the
+  // range's next request.
+  Slot ask(std::size_t index, std::size_t size);
   // Counts `length` bytes written at the end of range `index`. Whether the fetcher should go on:
   // false once the range is complete (it may have been cut shorter) or the ranges are closed.
   // The range at the end of the file takes every byte its mirror sends, so that one more than
@@ -74,6 +81,12 @@ class FileRanges {
   // A fetcher met bytes past the file's size: the file fails even when every range completes.
   void mark_past_end() { past_end_ = true; }
   bool past_end() const { return past_end_; }
+
+  // Mirror `mirror` (an index of the run's mirrors) writes range `index` from now on: the file
+  // keeps which mirror wrote each range, so that bytes from more than one show.
+  void written_by(std::size_t index, std::size_t mirror);
+  // The mirrors that wrote ranges of the file, each once, in the order they began.
+  const std::vector<std::size_t>& writers() const { return writers_; }
 
   // Whether a range waits for a fetcher.
   bool has_free() const;
@@ -91,11 +104,15 @@ class FileRanges {
   struct Range {
     ByteRange bytes;
     bool held = false;
+    std::optional<std::size_t> writer = std::nullopt;
+    std::uint64_t asked = 0;  // one past the last byte the request in flight asks for
     std::uint64_t missing() const { return bytes.end - bytes.start - bytes.done; }
+    // The first byte a cut may fall on: past what is written and what is asked for.
+    std::uint64_t uncommitted() const { return std::max(bytes.start + bytes.done, asked); }
   };
 
   FileRanges(std::uint64_t size, std::vector<ByteRange> ranges);
-  std::optional<std::size_t> largest_held() const;
+  std::optional<std::size_t> largest_cuttable() const;
 
   std::uint64_t size_ = 0;
   std::vector<Range> ranges_;
@@ -103,6 +120,7 @@ class FileRanges {
   bool cuts_refused_ = false;
   bool closed_ = false;
   bool past_end_ = false;
+  std::vector<std::size_t> writers_;
 };
 
 }  // namespace zenthor

@@ -29,12 +29,15 @@ struct Piece {
 // The pieces of one range, asked for one after another on the client's connection.
 class RangeFetcher {
  public:
-  RangeFetcher(HttpClient& client, HeldRange& range, const CancelFlag& cancel,
-               const CancelFlag& stop, const std::function<void()>& on_block,
-               platform::FolderHandle folder, platform::FileHandle partial)
+  RangeFetcher(HttpClient& client, HeldRange& range, const RangeSource& source, PieceSize& sizes,
+               const CancelFlag& cancel, const CancelFlag& stop,
+               const std::function<void(std::size_t)>& on_block, platform::FolderHandle folder,
+               platform::FileHandle partial)
       : client_(client),
         file_(range.file()),
         range_(range),
+        source_(source),
+        sizes_(sizes),
         cancel_(cancel),
         stop_(stop),
         on_block_(on_block),
@@ -55,16 +58,11 @@ class RangeFetcher {
 
  private:
   // The next piece of the range, or none once it is complete (it may have been cut shorter).
+  // Asked for under the lock, so that no cut falls inside it while it runs.
   std::optional<Piece> next_piece() const {
     const std::uint64_t size = sizes_.next();
     const std::uint64_t file_size = file_.size();
-    if (!range_.index()) {
-      // Not cut yet: the range runs at least to the next cut, which is far enough.
-      const std::uint64_t first = range_.first();
-      if (first + size < file_size) return Piece{first, size};
-      return Piece{first, std::nullopt};
-    }
-    FileRanges::Slot slot = file_.lock()->place(*range_.index(), static_cast<std::size_t>(size));
+    FileRanges::Slot slot = file_.lock()->ask(range_.index(), static_cast<std::size_t>(size));
     if (slot.length == 0) return std::nullopt;
     if (slot.offset + slot.length < file_size) return Piece{slot.offset, slot.length};
     return Piece{slot.offset, std::nullopt};
@@ -80,7 +78,7 @@ class RangeFetcher {
     Clock::time_point answered = asked;
 
     HttpRequest request;
-    request.url = file_.url();
+    request.url = source_.url;
     request.headers.push_back({"Range", piece.header()});
     request.cancel = &stop_;
     request.on_status = [&](long status) {
@@ -98,10 +96,9 @@ class RangeFetcher {
       if (stop_.is_cancelled()) return RangeFetched::Done;
       return fail(std::move(outcome.error()).context("read from mirror"));
     }
-    if (!range_.index()) return RangeFetched::Done;  // answered with nothing we took
     // The mirror ended its answer: a piece it cut short, or a range left incomplete at the end.
     const bool short_answer = !piece.length || received_ < *piece.length;
-    if (short_answer && file_.lock()->place(*range_.index(), 1).length > 0) {
+    if (short_answer && file_.lock()->place(range_.index(), 1).length > 0) {
       return fail(Error("the mirror ended the answer early").context("read from mirror"));
     }
     sizes_.measured(received_, answered - asked, Clock::now() - answered);
@@ -111,14 +108,7 @@ class RangeFetcher {
   bool accept_status(long status, bool first_piece) {
     if (status == 206) {
       if (!first_piece) return true;
-      if (!range_.index()) {
-        auto cut = file_.lock()->cut_at(range_.first());
-        if (!cut) {
-          ended_ = true;  // the range finished meanwhile: nothing left worth cutting
-          return false;
-        }
-        range_.hold(*cut);
-      }
+      file_.lock()->written_by(range_.index(), source_.mirror);
       // The record names this range before any byte of it is written.
       if (auto recorded = file_.checkpoint(partial_, folder_); !recorded) {
         stopped_ = std::move(recorded.error());
@@ -130,13 +120,13 @@ class RangeFetcher {
     if (status == 200) {
       refused_ = true;
     } else {
-      stopped_ = Error("GET " + file_.url() + " returned HTTP " + std::to_string(status));
+      stopped_ = Error("GET " + source_.url + " returned HTTP " + std::to_string(status));
     }
     return false;
   }
 
   bool accept_block(std::string_view block, const Piece& piece) {
-    const std::size_t index = *range_.index();
+    const std::size_t index = range_.index();
     const FileRanges::Slot slot = file_.lock()->place(index, block.size());
     // Known before the range can count as complete.
     if (slot.past_end_of_file) file_.mark_past_end();
@@ -150,7 +140,7 @@ class RangeFetcher {
       stopped_ = larger_than_listed(file_.path());
       return false;
     }
-    if (on_block_) on_block_();
+    if (on_block_) on_block_(block.size());
     if (auto recorded = file_.checkpoint_if_due(partial_, folder_); !recorded) {
       stopped_ = std::move(recorded.error());
       return false;
@@ -168,12 +158,13 @@ class RangeFetcher {
   HttpClient& client_;
   SharedRanges& file_;
   HeldRange& range_;
+  const RangeSource& source_;
+  PieceSize& sizes_;
   const CancelFlag& cancel_;
   const CancelFlag& stop_;
-  const std::function<void()>& on_block_;
+  const std::function<void(std::size_t)>& on_block_;
   platform::FolderHandle folder_;
   platform::FileHandle partial_;
-  PieceSize sizes_;
 
   // The request in flight: why we stopped it ourselves (the client only reports that it was
   // stopped), and what it brought.
@@ -185,15 +176,16 @@ class RangeFetcher {
 
 }  // namespace
 
-Result<RangeFetched> fetch_range(HttpClient& client, HeldRange& range, const CancelFlag& cancel,
-                                 const CancelFlag& stop, const std::function<void()>& on_block) {
+Result<RangeFetched> fetch_range(HttpClient& client, HeldRange& range, const RangeSource& source,
+                                 PieceSize& sizes, const CancelFlag& cancel, const CancelFlag& stop,
+                                 const std::function<void(std::size_t)>& on_block) {
   const DestinationFolder& destination = range.file().destination();
   // Opened by name through the folders again, never through a link, like every other write.
   auto folder = destination.open(/*create=*/false);
   if (!folder) return fail(std::move(folder.error()));
   auto partial = folder->open_file(destination.partial_name(), platform::FileOpen::Update);
   if (!partial) return fail(handle_error(partial.error(), destination.partial(), ""));
-  RangeFetcher fetcher(client, range, cancel, stop, on_block, std::move(*folder),
+  RangeFetcher fetcher(client, range, source, sizes, cancel, stop, on_block, std::move(*folder),
                        std::move(*partial));
   return fetcher.run();
 }

@@ -13,9 +13,11 @@ constexpr std::chrono::milliseconds kCheckpointInterval{1000};
 
 }  // namespace
 
-SharedRanges::SharedRanges(FileRanges ranges, std::string url, std::string path, std::uint64_t size,
-                           DestinationFolder destination)
+SharedRanges::SharedRanges(FileRanges ranges, std::string url, std::size_t mirror, bool pinned,
+                           std::string path, std::uint64_t size, DestinationFolder destination)
     : url_(std::move(url)),
+      mirror_(mirror),
+      pinned_(pinned),
       path_(std::move(path)),
       size_(size),
       destination_(std::move(destination)),
@@ -96,18 +98,8 @@ HelperSeat::~HelperSeat() {
   file_->changed_.notify_all();
 }
 
-HeldRange::HeldRange(SharedRanges& file, std::size_t index)
-    : HeldRange(file, index, file.lock()->place(index, 0).offset) {}
-
-HeldRange HeldRange::to_cut(SharedRanges& file, std::uint64_t at) {
-  return HeldRange(file, std::nullopt, at);
-}
-
-HeldRange::HeldRange(HeldRange&& other) noexcept
-    : file_(other.file_), index_(std::exchange(other.index_, std::nullopt)), first_(other.first_) {}
-
 HeldRange::~HeldRange() {
-  if (index_) file_->give_back(*index_);
+  if (file_ != nullptr) file_->give_back(index_);
 }
 
 }  // namespace zenthor

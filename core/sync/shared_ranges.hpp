@@ -14,6 +14,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "core/foundation/cancel_flag.hpp"
 #include "core/foundation/error.hpp"
@@ -26,11 +27,14 @@ namespace zenthor {
 
 class SharedRanges {
  public:
-  // `url` is where the file is fetched from ("{base}/{path}"), `path` its file list path.
-  SharedRanges(FileRanges ranges, std::string url, std::string path, std::uint64_t size,
-               DestinationFolder destination);
+  // `url` is where the owner fetches the file from ("{base}/{path}"), `mirror` that mirror's
+  // index in the run, `path` the file list path. `pinned`: every range comes from that mirror.
+  SharedRanges(FileRanges ranges, std::string url, std::size_t mirror, bool pinned,
+               std::string path, std::uint64_t size, DestinationFolder destination);
 
   const std::string& url() const { return url_; }
+  std::size_t mirror() const { return mirror_; }
+  bool pinned() const { return pinned_; }
   const std::string& path() const { return path_; }
   std::uint64_t size() const { return size_; }
   const DestinationFolder& destination() const { return destination_; }
@@ -73,6 +77,8 @@ class SharedRanges {
   friend class HelperSeat;
 
   const std::string url_;
+  const std::size_t mirror_;
+  const bool pinned_;
   const std::string path_;
   const std::uint64_t size_;
   const DestinationFolder destination_;
@@ -103,29 +109,21 @@ class HelperSeat {
   std::shared_ptr<SharedRanges> file_;
 };
 
-// A range a fetcher holds, given back when dropped. A helper that means to cut a running range
-// holds none until its mirror has answered; it then cuts at first() (see fetch_range).
+// A range a fetcher holds, given back when dropped.
 class HeldRange {
  public:
-  HeldRange(SharedRanges& file, std::size_t index);
-  static HeldRange to_cut(SharedRanges& file, std::uint64_t at);
-  HeldRange(HeldRange&& other) noexcept;
+  HeldRange(SharedRanges& file, std::size_t index) : file_(&file), index_(index) {}
+  HeldRange(HeldRange&& other) noexcept
+      : file_(std::exchange(other.file_, nullptr)), index_(other.index_) {}
   HeldRange& operator=(HeldRange&&) = delete;
   ~HeldRange();
 
   SharedRanges& file() const { return *file_; }
-  std::optional<std::size_t> index() const { return index_; }
-  // The first byte the fetch asks for.
-  std::uint64_t first() const { return first_; }
-  // The range cut at first() is now held.
-  void hold(std::size_t index) { index_ = index; }
+  std::size_t index() const { return index_; }
 
  private:
-  HeldRange(SharedRanges& file, std::optional<std::size_t> index, std::uint64_t first)
-      : file_(&file), index_(index), first_(first) {}
-  SharedRanges* file_;
-  std::optional<std::size_t> index_;
-  std::uint64_t first_;
+  SharedRanges* file_;  // none once moved from
+  std::size_t index_;
 };
 
 }  // namespace zenthor

@@ -42,11 +42,10 @@ std::optional<SplitBoard::HelperWork> SplitBoard::pick() {
   for (auto& file : files) {
     auto seat = HelperSeat::take(file);
     if (!seat) continue;
-    if (auto index = file->lock()->take_free()) {
+    // Cut now rather than once the helper's mirror answers: by then the range may have run
+    // into the cut, and only a cut past every request in flight keeps their connections.
+    if (auto index = file->lock()->take_or_cut()) {
       return HelperWork{.seat = std::move(*seat), .range = HeldRange(*file, *index)};
-    }
-    if (auto at = file->lock()->cut_point()) {
-      return HelperWork{.seat = std::move(*seat), .range = HeldRange::to_cut(*file, *at)};
     }
   }
   return std::nullopt;

@@ -50,13 +50,14 @@ class SplitBoard {
   };
   Listing list(std::shared_ptr<SharedRanges> file);
 
-  // A helper's work: the file it sits at and the range it fetches (or cuts once answered). The
-  // range is given back before the seat is left.
+  // A helper's work: the file it sits at and the range it fetches. The range is given back
+  // before the seat is left.
   struct HelperWork {
     HelperSeat seat;
     HeldRange range;
   };
-  // A free range of some listed file, or where to cut one; none when no range is worth taking.
+  // A free range of some listed file, or the second half of one cut for it; none when no range
+  // is worth taking.
   std::optional<HelperWork> pick();
   // Waits until a range may be worth taking; false once no owner is left (the helper ends).
   bool wait_for_work(std::chrono::milliseconds wait);

@@ -58,24 +58,30 @@ TEST_F(DownloadSplit, IdleWorkersFetchRangesOfTheFileInFlightAndTheOwnerReportsI
 
   auto events = run(job, 4);
 
-  // The owner's request from 0, the helpers' from inside the file in pieces: bounded ones, and
-  // open ones only where a piece reaches the end of the file, so that a longer file shows.
+  // The owner's first request a bounded piece from 0, then the ranges in pieces: bounded ones,
+  // and open ones only where a piece reaches the end of the file, so that a longer file shows.
+  // Every byte is asked for once: no request was ended early by a cut, which would have closed
+  // its connection and thrown away what the mirror had sent on it.
   auto ranges = ranges_asked();
   ASSERT_GE(ranges.size(), 2u);
-  EXPECT_EQ(ranges[0], "");
+  EXPECT_EQ(ranges[0], "bytes=0-" + std::to_string(kMinPieceBytes - 1));
   std::size_t bounded = 0;
-  for (std::size_t i = 1; i < ranges.size(); ++i) {
+  std::uint64_t asked = 0;
+  for (std::size_t i = 0; i < ranges.size(); ++i) {
     std::uint64_t first = 0;
     std::uint64_t last = 0;
     if (std::sscanf(ranges[i].c_str(), "bytes=%" SCNu64 "-%" SCNu64, &first, &last) == 2) {
       ++bounded;
       EXPECT_LT(last, big.size() - 1) << ranges[i];
       EXPECT_LE(last - first + 1, kMaxPieceBytes) << ranges[i];
+      asked += last - first + 1;
     } else {
-      EXPECT_THAT(ranges[i], test::MatchesFully("bytes=[0-9]+-"));
+      ASSERT_THAT(ranges[i], test::MatchesFully("bytes=[0-9]+-"));
+      asked += big.size() - std::stoull(ranges[i].substr(6));
     }
   }
-  EXPECT_GE(bounded, 1u) << ::testing::PrintToString(ranges);
+  EXPECT_EQ(asked, big.size()) << ::testing::PrintToString(ranges);
+  EXPECT_GE(bounded, 2u) << ::testing::PrintToString(ranges);
   EXPECT_GE(server.max_concurrent(), 2u);
 
   EXPECT_THAT(only<DownloadEvent::Started>(events),
@@ -92,16 +98,18 @@ TEST_F(DownloadSplit, IdleWorkersFetchRangesOfTheFileInFlightAndTheOwnerReportsI
   EXPECT_FALSE(fs::exists(destination(kSplitPath + ".part.ranges")));
 }
 
-TEST_F(DownloadSplit, AHelperAnsweredWithTheWholeFileGivesItsRangeBack) {
+// The owner's first request asks for a range: a mirror that answers it with the whole file sends
+// every byte on that one connection, and no helper asks it for a range it would answer the same
+// way.
+TEST_F(DownloadSplit, AMirrorThatAnswersARangeWithTheWholeFileSendsItOnce) {
   server.put(kSplitPath, dribbled(big, test::MirrorBehaviour::IgnoreRange));
   FileEntry job = test::entry_for(kSplitPath, big);
 
   auto events = run(job, 3);
 
-  auto ranges = ranges_asked();
-  ASSERT_GE(ranges.size(), 2u) << "no helper asked for a range";
-  EXPECT_EQ(ranges[0], "");
-  EXPECT_THAT(only<DownloadEvent::Started>(events), SizeIs(1));
+  EXPECT_THAT(ranges_asked(), ElementsAre("bytes=0-" + std::to_string(kMinPieceBytes - 1)));
+  EXPECT_THAT(only<DownloadEvent::Started>(events),
+              ElementsAre(DownloadEvent::Started{kSplitPath, big.size(), 0}));
   EXPECT_THAT(only<DownloadEvent::FileDone>(events),
               ElementsAre(DownloadEvent::FileDone{kSplitPath, job.sha256}));
   EXPECT_EQ(test::read_file_text(destination(kSplitPath)), big);

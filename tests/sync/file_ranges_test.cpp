@@ -77,8 +77,8 @@ TEST(FileRanges, OnlyHeldRangesAreCut) {
   EXPECT_FALSE(ranges.split());
 }
 
-// A helper finds where to cut, and only cuts once its mirror has answered: the owner's range may
-// have grown past that point, or finished, meanwhile.
+// A point found earlier is cut later: the owner's range may have grown past it, or finished,
+// meanwhile.
 TEST(FileRanges, ACutAfterTheRangeGrewPastItFindsNothing) {
   FileRanges ranges = owned(4 * kMiB);
   const auto at = ranges.cut_point();
@@ -93,6 +93,44 @@ TEST(FileRanges, ACutAfterTheRangeGrewPastItFindsNothing) {
   EXPECT_FALSE(ranges.split());
   ranges.give_back(0);
   EXPECT_TRUE(ranges.complete());
+}
+
+// A cut that fell inside a request in flight would end that request early, and closing its
+// connection throws away what the mirror already sent: cuts fall past what is asked for.
+TEST(FileRanges, ACutNeverFallsInsideARequestInFlight) {
+  struct Case {
+    const char* what;
+    std::uint64_t size;
+    std::uint64_t asked;               // what the held range's request asks for
+    std::optional<std::uint64_t> cut;  // cut_point()
+  };
+  const Case cases[] = {
+      {"a request short of halfway: cut halfway", 10 * kMiB, 2 * kMiB, 5 * kMiB},
+      {"a request past halfway: cut where it ends", 10 * kMiB, 7 * kMiB, 7 * kMiB},
+      {"too little left after the request", 10 * kMiB, 9 * kMiB + 1, std::nullopt},
+      {"a request to the end of the file", 10 * kMiB, 10 * kMiB, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FileRanges ranges = owned(c.size);
+    const auto slot = ranges.ask(0, c.asked);
+    EXPECT_EQ(slot.offset, 0u);
+    EXPECT_EQ(slot.length, c.asked);
+    EXPECT_EQ(ranges.cut_point(), c.cut);
+    // Never inside the request, whoever names the point.
+    EXPECT_EQ(ranges.cut_at(c.asked - kMiB), std::nullopt);
+    if (!c.cut) continue;
+    ASSERT_TRUE(ranges.take_or_cut());
+    // The request runs to its end and finds its range complete there.
+    EXPECT_EQ(ranges.place(0, c.size).length, *c.cut);
+    EXPECT_FALSE(ranges.wrote(0, *c.cut));
+  }
+  // The next request of a range given back and taken again asks afresh.
+  FileRanges ranges = owned(10 * kMiB);
+  ranges.ask(0, 10 * kMiB);
+  ranges.give_back(0);
+  ASSERT_THAT(ranges.take_free(), Optional(0u));
+  EXPECT_THAT(ranges.cut_point(), Optional(5 * kMiB));
 }
 
 // The owner's range is cut while its request runs on: it fetches up to the cut and is told to
