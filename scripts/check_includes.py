@@ -41,7 +41,8 @@ USES = {
     # the screenshot programs, the command line's log test and the screens benchmark too.
     "tests": "tests/support tests/app tools app/entry app/screens app/core assets " + CORE,
     "bench": "tests/support tests/app app/screens app/core " + CORE,
-    "fuzz": CORE,
+    # The fuzz targets also read what `serve` parses (its Range header).
+    "fuzz": "tools " + CORE,
 }
 
 # System headers that give away the operating system, and those of the window and ImGui.

@@ -376,7 +376,8 @@ Command add_build_manifest_command(CLI::App& app) {
       command
           ->add_option("--mirror", options->mirrors,
                        "Where players download the files: a web base URL or a local folder "
-                       "(repeat for more, in order of preference; needed for a new list)")
+                       "(repeat for more: launchers download from all of them at once; needed for "
+                       "a new list)")
           ->allow_extra_args(false);
   options->fallback_option =
       command
