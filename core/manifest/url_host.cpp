@@ -1,6 +1,7 @@
 #include "core/manifest/url_host.hpp"
 
 #include <memory>
+#include <string>
 
 #include "core/manifest/curl_library.hpp"
 
@@ -26,6 +27,59 @@ bool is_encoded_host(std::string_view host) {
     if (c == '%' || static_cast<unsigned char>(c) >= 0x80) return true;
   }
   return false;
+}
+
+namespace {
+
+bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
+
+// Each label of `host` in turn; false as soon as `take` refuses one.
+template <typename Take>
+bool all_labels(std::string_view host, Take take) {
+  for (std::size_t start = 0;;) {
+    const std::size_t dot = host.find('.', start);
+    if (!take(host.substr(start, dot == std::string_view::npos ? dot : dot - start),
+              dot == std::string_view::npos)) {
+      return false;
+    }
+    if (dot == std::string_view::npos) return true;
+    start = dot + 1;
+  }
+}
+
+bool is_dotted_decimal(std::string_view host) {
+  std::size_t parts = 0;
+  const bool decimal = all_labels(host, [&parts](std::string_view part, bool) {
+    ++parts;
+    if (part.empty() || part.size() > 3 || (part.size() > 1 && part.front() == '0')) return false;
+    unsigned value = 0;
+    for (const char c : part) {
+      if (!is_ascii_digit(c)) return false;
+      value = value * 10 + static_cast<unsigned>(c - '0');
+    }
+    return value <= 255;
+  });
+  return decimal && parts == 4;
+}
+
+bool is_plain_name(std::string_view host) {
+  return all_labels(host, [](std::string_view label, bool last) {
+    if (label.empty() || label.size() > 63 || label.front() == '-' || label.back() == '-') {
+      return false;
+    }
+    if (last && !is_ascii_letter(label.front())) return false;
+    for (const char c : label) {
+      if (!is_ascii_letter(c) && !is_ascii_digit(c) && c != '-') return false;
+    }
+    return true;
+  });
+}
+
+}  // namespace
+
+bool is_plain_host(std::string_view host) {
+  return !host.empty() && host.size() <= 253 && (is_dotted_decimal(host) || is_plain_name(host));
 }
 
 Result<std::string> libcurl_host(std::string_view url) {

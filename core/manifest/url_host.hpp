@@ -20,6 +20,13 @@ std::string_view written_host(std::string_view url);
 // outside ASCII (an international name, which must be given in its "xn--" form).
 bool is_encoded_host(std::string_view host);
 
+// True when libcurl takes `host` (as written in a URL) exactly as it is written, which is then
+// known without loading libcurl: a name of letters, digits and inner hyphens whose last label
+// begins with a letter (so that no numeric IPv4 form can be read into it), or an IPv4 address in
+// plain dotted decimal. Anything else (IPv6, numeric forms, other characters, a trailing dot) is
+// libcurl_host's to read.
+bool is_plain_host(std::string_view host);
+
 // The host libcurl connects to for `url`, read by libcurl's URL API: percent-escapes decoded,
 // numeric IPv4 forms written in dotted decimal, IPv6 literals in brackets. Errors: "invalid
 // download URL host" when libcurl finds no usable host, "invalid download URL" when it refuses

@@ -113,7 +113,9 @@ Status check_download_url(std::string_view url, bool is_public, bool allow_query
 
   if (is_disguised_ipv4(authority)) return fail("invalid download URL host");
 
-  const Result<std::string> connected = libcurl_host(url);
+  // A plain host is what libcurl reads too; a check of a local list then loads no HTTP library.
+  const Result<std::string> connected =
+      is_plain_host(authority.host) ? std::string(authority.host) : libcurl_host(url);
   if (!connected) return fail(connected.error());
   std::string_view host = *connected;
   if (host.starts_with('[') && host.ends_with(']')) host = host.substr(1, host.size() - 2);

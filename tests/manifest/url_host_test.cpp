@@ -1,6 +1,7 @@
 #include "core/manifest/url_host.hpp"
 
 #include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -32,6 +33,48 @@ TEST(UrlHostTest, LibcurlHostIsTheHostLibcurlConnectsTo) {
   for (const Case& c : cases) {
     const Result<std::string> host = libcurl_host(c.url);
     EXPECT_EQ(host ? *host : host.error().to_string(), c.host) << c.url;
+  }
+}
+
+// A plain host is taken as written without asking libcurl, so it must be exactly what libcurl
+// reads; every other host goes to libcurl.
+TEST(UrlHostTest, APlainHostIsWhatLibcurlReadsToo) {
+  const std::pair<std::string, bool> cases[] = {
+      {"files.example.com", true},
+      {"Files.Example.COM", true},
+      {"localhost", true},
+      {"LOCALHOST", true},
+      {"a-b.c9.example", true},
+      {"0x7f.example", true},
+      {"127.0.0.1", true},
+      {"10.200.0.255", true},
+      {"255.255.255.255", true},
+      {"127.1", false},
+      {"2130706433", false},
+      {"0x7f000001", false},
+      {"0177.0.0.1", false},
+      {"127.0.0.01", false},
+      {"127.0.0.256", false},
+      {"1.2.3.4.5", false},
+      {"1.2.3.4x", false},
+      {"example.123", false},
+      {"example.0x7f", false},
+      {"example.com.", false},
+      {"a..b", false},
+      {"-a.example", false},
+      {"a-.example", false},
+      {"files!.example.com", false},
+      {"under_score.example", false},
+      {"[::1]", false},
+      {"", false},
+      {std::string(64, 'a') + ".example", false},
+  };
+  for (const auto& [host, plain] : cases) {
+    EXPECT_EQ(is_plain_host(host), plain) << host;
+    if (!plain) continue;
+    const Result<std::string> read = libcurl_host("https://" + host + ":443/m");
+    ASSERT_TRUE(read) << host << ": " << read.error().to_string();
+    EXPECT_EQ(*read, host) << "libcurl reads the plain host as written";
   }
 }
 
