@@ -1,6 +1,7 @@
 #include "core/maintenance/backup_job.hpp"
 
 #include <chrono>
+#include <exception>
 #include <optional>
 #include <thread>
 
@@ -113,7 +114,14 @@ Result<BackupEvent::Finished> back_up(const fs::path& game_folder, const fs::pat
 
 void run_backup(const fs::path& game_folder, const fs::path& backup_folder,
                 const Sender<BackupEvent>& events, const CancelFlag& cancel) {
-  auto finished = back_up(game_folder, backup_folder, events, cancel);
+  // A library call that throws ends this job as a failed backup, never the launcher.
+  Result<BackupEvent::Finished> finished = [&]() -> Result<BackupEvent::Finished> {
+    try {
+      return back_up(game_folder, backup_folder, events, cancel);
+    } catch (const std::exception& error) {
+      return fail(std::string("the backup stopped: ") + error.what());
+    }
+  }();
   if (finished) {
     events.send({*finished});
   } else {

@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "core/foundation/error.hpp"
 #include "core/game/game_dir.hpp"
 #include "core/platform/links.hpp"
 #include "core/platform/path_text.hpp"
@@ -40,10 +41,18 @@ Status validate_backup(const fs::path& game_folder, const fs::path& backup_folde
   if (!is_game_dir(game_folder)) {
     return fail(platform::path_to_utf8(game_folder) + " is not a Call of Duty 4 folder");
   }
-  const fs::path game = canonical_or_same(fs::absolute(game_folder));
+  // Without an error code fs::absolute throws when the working folder is gone; this runs on the
+  // window's thread.
+  std::error_code error;
+  const fs::path game = canonical_or_same(fs::absolute(game_folder, error));
+  if (error)
+    return fail(Error::system(error).context("read " + platform::path_to_utf8(game_folder)));
   if (backup_folder.empty()) return fail("choose a folder to back up into");
 
-  const fs::path backup = fs::absolute(backup_folder);
+  const fs::path backup = fs::absolute(backup_folder, error);
+  if (error) {
+    return fail(Error::system(error).context("read " + platform::path_to_utf8(backup_folder)));
+  }
   if (exists_here(backup)) {
     const fs::path resolved = canonical_or_same(backup);
     if (resolved == game) return fail("the backup folder is the game folder itself");

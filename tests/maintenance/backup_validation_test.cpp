@@ -79,5 +79,23 @@ TEST_F(BackupValidation, NotAGameFolderComesFirst) {
             (dir_.path() / "elsewhere").string() + " is not a Call of Duty 4 folder");
 }
 
+// A relative backup folder is read against the working folder; when that folder is gone, the
+// player reads why instead of the launcher ending.
+TEST_F(BackupValidation, AWorkingFolderThatIsGoneIsAnErrorNotAnEnd) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows does not remove a process's working folder";
+#else
+  const fs::path before = fs::current_path();
+  const fs::path gone = dir_.path() / "gone";
+  fs::create_directories(gone);
+  fs::current_path(gone);
+  fs::remove(gone);
+  auto result = validate_backup(game(), fs::path("rel") / "backup");
+  fs::current_path(before);
+  ASSERT_FALSE(result.has_value());
+  EXPECT_EQ(result.error().to_string(), "read rel/backup: No such file or directory");
+#endif
+}
+
 }  // namespace
 }  // namespace zenthor
