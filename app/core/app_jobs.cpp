@@ -33,6 +33,13 @@ void LauncherApp::start_check() {
       abandoned_check_.reset();
       stale_check_ = true;
     }
+    // A check of another folder or another list (the settings were saved while it ran) would
+    // end Ready with what no longer holds: it is discarded the same way. One with the same
+    // inputs is left to finish.
+    if (state_.phase.is<AppPhase::Checking>() &&
+        running_check_inputs_ != std::pair(source, *game_dir)) {
+      stale_check_ = true;
+    }
     return;
   }
 
@@ -43,6 +50,7 @@ void LauncherApp::start_check() {
   std::filesystem::path root = files_root_for(*game_dir);
   state_.files_root = root;
 
+  running_check_inputs_.emplace(source, *game_dir);
   auto [results_tx, results_rx] = make_channel<CheckMessage>();
   start_check_job(CheckJob{std::move(source), std::move(root), std::move(cache), http_},
                   std::move(results_tx));

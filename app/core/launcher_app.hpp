@@ -1,8 +1,10 @@
 #pragma once
 
 #include <chrono>
+#include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/core/app_state.hpp"
@@ -15,6 +17,7 @@
 #include "core/foundation/channel.hpp"
 #include "core/maintenance/self_update_policy.hpp"
 #include "core/manifest/http_client.hpp"
+#include "core/manifest/list_source.hpp"
 #include "core/manifest/manifest.hpp"
 #include "core/status/status_poller.hpp"
 #include "core/workflow/check_outcome.hpp"
@@ -125,8 +128,12 @@ class LauncherApp {
   // A check whose phase was left while it ran (no game folder any more): kept until its message
   // brings the hash cache back.
   std::optional<Receiver<CheckMessage>> abandoned_check_;
-  // The running check was taken up again after being left: its result only returns the cache.
+  // The running check was taken up again after being left, or its inputs changed while it ran:
+  // its result only returns the cache, and a fresh check follows.
   bool stale_check_ = false;
+  // What the running check was started with: the list's source and the game folder. A check
+  // asked for with other inputs while it runs makes it stale.
+  std::optional<std::pair<ListSource, std::filesystem::path>> running_check_inputs_;
   // The poller of the polled server address and the receiving end of its results.
   std::optional<Receiver<PollResult>> status_results_;
   std::optional<StatusPoller> status_poller_;

@@ -113,11 +113,12 @@ TEST_F(AppPhaseTest, TheSettingsPanelNamesTheAddressOfEachCheckStart) {
   start();
   EXPECT_EQ(state().buffers.effective_manifest_url, manifest_url());
 
-  const std::string other = "  https://files.example.net/zenthor/manifest.json ";
-  state().buffers.manifest_url = other;
+  // Another list saved while the check runs: that check is discarded and the new one asks
+  // the other address (which this mirror does not have).
+  const std::string other = mirror_.base_url() + "/other/manifest.json";
+  state().buffers.manifest_url = "  " + other + " ";
   app_->save_and_recheck();
-  EXPECT_EQ(state().buffers.effective_manifest_url,
-            "https://files.example.net/zenthor/manifest.json");
+  EXPECT_EQ(state().buffers.effective_manifest_url, other);
   mirror_.release_answers();
   ASSERT_TRUE(settle());
 
@@ -144,6 +145,29 @@ TEST_F(AppPhaseTest, ReCheckDuringACheckChangesNothing) {
   EXPECT_EQ(log_count("check: "), 2u);  // the first check and one re-check
   EXPECT_EQ(mirror_.requests_for("manifest.json").size(), 2u);
   EXPECT_TRUE(state().phase.is<AppPhase::Ready>());
+}
+
+// Save and re-check with another game folder while a check runs: the running check is
+// discarded and a check of the new folder follows, so Ready describes the folder the settings
+// name, and a download goes there.
+TEST_F(AppPhaseTest, AFolderSavedDuringACheckIsCheckedInsteadOfTheOldOne) {
+  publish_two_files();
+  start_ready();
+  const std::filesystem::path second = profile_.root() / "games" / "Second";
+  write_file(second / "iw3mp.exe", "MZ");
+  std::filesystem::create_directories(second / "main");
+  mirror_.hold_answers();  // the check of the first folder waits for its list
+  app_->apply({UiAction::Recheck{}});
+  ASSERT_TRUE(state().phase.is<AppPhase::Checking>());
+  state().buffers.game_dir = second.string();
+  app_->save_and_recheck();
+  mirror_.release_answers();
+  ASSERT_TRUE(settle());
+  ASSERT_TRUE(state().phase.is<AppPhase::Ready>());
+  EXPECT_EQ(state().settings.game_dir, second);
+  EXPECT_EQ(state().files_root, second);
+  EXPECT_EQ(ready().plan.to_download.size(), 2u) << "the new folder holds none of the files";
+  EXPECT_EQ(log_count("check: "), 3u);  // the first, the discarded one and the new folder's
 }
 
 TEST_F(AppPhaseTest, DownloadOnlyUpdatesTheFilesAndChecksAgain) {
