@@ -37,6 +37,9 @@ void LauncherUpdateFlow::offer_from(const Manifest& manifest) {
     }
   }
   if (!offerable || !self_update_.offers(build_file_name(*block))) {
+    // A withdrawn offer takes its download with it: the run must not go on writing a build no
+    // list offers any more.
+    cancel();
     state_.value = LauncherUpdateState::None{};
     state_.offer.reset();
     return;
@@ -44,6 +47,7 @@ void LauncherUpdateFlow::offer_from(const Manifest& manifest) {
   const bool unchanged = !std::holds_alternative<LauncherUpdateState::None>(state_.value) &&
                          state_.offer && *state_.offer == *block;
   if (unchanged) return;
+  cancel();  // a download of the build offered before is not the one offered now
   log_line("launcher v" + block->version + " offered by the manifest");
   state_.offer = *block;
   state_.value = LauncherUpdateState::Offered{};

@@ -158,6 +158,26 @@ TEST_F(LauncherUpdateFlow, CancelGoesBackToTheOfferAndLaterUntilTheNextCheck) {
   EXPECT_EQ(log_count("launcher v0.4.0 offered by the manifest"), 2u);
 }
 
+// A check whose list no longer offers the build being downloaded cancels that download: it
+// must not go on writing a build nothing offers.
+TEST_F(LauncherUpdateFlow, AnOfferWithdrawnWhileItsBuildDownloadsCancelsTheDownload) {
+  announce("0.4.0");
+  mirror_.put("zenthor-launcher.exe", MirrorFile{kBuild, MirrorBehaviour::HoldMidBody, 4});
+  start_with(stand_in_policy());
+  act(UpdateKind::Download);
+  ASSERT_TRUE(mirror_.wait_until_held(1));
+
+  manifest_.launcher.reset();
+  publish();
+  check_again();
+  EXPECT_TRUE(update_is<LauncherUpdateState::None>());
+  EXPECT_TRUE(app_->launcher_update().running()) << "the cancelled run has not let go yet";
+  mirror_.release_answers();
+  ASSERT_TRUE(app_->launcher_update().wait_for_end(std::chrono::seconds(30)));
+  EXPECT_TRUE(update_is<LauncherUpdateState::None>()) << "no build became ready";
+  EXPECT_TRUE(applied_.empty());
+}
+
 TEST_F(LauncherUpdateFlow, ThisLinuxBuildDoesNotOfferTheListsWindowsLauncher) {
   announce("0.4.0");
   start_with(native_self_update_policy());
