@@ -22,6 +22,10 @@ bool Cod4xInstallFlow::settled() const {
 }
 
 void Cod4xInstallFlow::start(const Cod4xInstaller& installer) {
+  // A run cancelled a moment ago still holds the downloads folder until it notices; the new
+  // one waits for it (a second at most in practice) instead of failing on its lock.
+  wake_.poll_until(
+      kCancelledRunWait, [this] { cancelled_.poll(); }, [this] { return cancelled_.empty(); });
   CancelFlag cancel;
   auto [events_tx, events_rx] = make_channel<DownloadEvent>();
   wake_.listen_to(events_rx);

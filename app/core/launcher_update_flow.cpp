@@ -81,6 +81,10 @@ Status LauncherUpdateFlow::apply(UiAction::LauncherUpdate::Kind kind) {
 
 void LauncherUpdateFlow::start_download() {
   if (!state_.offer) return;
+  // A run cancelled a moment ago still holds the downloads folder until it notices; the new
+  // one waits for it (a second at most in practice) instead of failing on its lock.
+  wake_.poll_until(
+      kCancelledRunWait, [this] { cancelled_.poll(); }, [this] { return cancelled_.empty(); });
   const LauncherUpdate& block = *state_.offer;
   CancelFlag cancel;
   auto [events_tx, events_rx] = make_channel<DownloadEvent>();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+
 // A download of one file that the window follows: the CoD4x installer, a launcher build.
 
 #include <cstdint>
@@ -45,6 +47,9 @@ struct OneFileOutcome {
 std::optional<OneFileOutcome> follow_one_file(OneFileDownload& download);
 
 // Downloads that were cancelled, each followed until its run has let go of its file.
+// How long a new download waits for a cancelled one to let go of its folder.
+inline constexpr std::chrono::milliseconds kCancelledRunWait{10'000};
+
 class CancelledDownloads {
  public:
   // Stops `download`'s run and keeps its events.

@@ -163,6 +163,24 @@ TEST_F(Cod4xFlow, ACancelledDownloadRunsUntilItLetsGoAndCanBeWaitedFor) {
   EXPECT_TRUE(install_is<Cod4xInstallState::Idle>());
 }
 
+// Install pressed right after Cancel waits for the cancelled run to let go of the downloads
+// folder, and resumes, instead of failing on the lock that run still holds.
+TEST_F(Cod4xFlow, InstallRightAfterCancelWaitsForTheCancelledRun) {
+  MirrorFile held{installer_bytes(), MirrorBehaviour::HoldMidBody, 50'000};
+  start_with_installer(held);
+  act(Cod4xKind::Install);
+  ASSERT_TRUE(mirror_.wait_until_held(1));
+  act(Cod4xKind::Cancel);
+  act(Cod4xKind::Install);
+  const auto* failed = std::get_if<Cod4xInstallState::Failed>(&install().value);
+  EXPECT_FALSE(failed) << failed->message;
+  EXPECT_TRUE(install_is<Cod4xInstallState::Downloading>());
+  mirror_.release_answers();
+  ASSERT_TRUE(run_until([&] { return !install().downloading(); }));
+  EXPECT_EQ(log_count("CoD4x installer downloaded, starting "), 1u) << "the download ended well";
+  EXPECT_EQ(log_count("CoD4x installer failed: 1 of 1"), 0u);
+}
+
 TEST_F(Cod4xFlow, AFailedDownloadIsShownAndLoggedAndInstallCanBeTriedAgain) {
   start_with_installer(std::nullopt, "other bytes");  // the listed digest does not match
   act(Cod4xKind::Install);
