@@ -50,12 +50,21 @@ CliProcess::CliProcess(const std::vector<std::string>& args, const fs::path& out
   startup.hStdOutput = inheritable(out_path_, GENERIC_WRITE, CREATE_ALWAYS);
   startup.hStdError = inheritable(err_path_, GENERIC_WRITE, CREATE_ALWAYS);
   PROCESS_INFORMATION process{};
-  const BOOL started = ::CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, 0,
-                                        nullptr, nullptr, &startup, &process);
+  // Wine on a busy machine now and then fails a start that succeeds when asked again.
+  BOOL started = FALSE;
+  DWORD error = 0;
+  for (int attempt = 0; attempt < 3 && !started; ++attempt) {
+    started = ::CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                               nullptr, &startup, &process);
+    if (!started) error = ::GetLastError();
+  }
   for (HANDLE stream : {startup.hStdInput, startup.hStdOutput, startup.hStdError}) {
     ::CloseHandle(stream);
   }
-  if (!started) throw std::runtime_error("cannot start " + std::string(ZENTHOR_CLI_PATH));
+  if (!started) {
+    throw std::runtime_error("cannot start " + std::string(ZENTHOR_CLI_PATH) + " (error " +
+                             std::to_string(error) + ")");
+  }
   ::CloseHandle(process.hThread);
   pid_ = static_cast<long>(process.dwProcessId);
   handle_ = process.hProcess;

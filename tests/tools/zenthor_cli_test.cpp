@@ -717,7 +717,7 @@ TEST_F(ZenthorCli, HostOutputsLeaveOtherFilesAlone) {
 TEST_F(ZenthorCli, KeygenKeyIsReadableByItsOwnerOnly) {
   const fs::path key = profile_.root() / "keys" / "host.key";
 #ifdef _WIN32
-  if (linux_path(key)) {
+  if (linux_path(profile_.root())) {  // the key itself is not there yet
     GTEST_SKIP() << "Windows itself only, not under Wine: Wine keeps no access list set on a file";
   }
 #endif
